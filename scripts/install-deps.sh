@@ -10,6 +10,7 @@ PACKAGES=(
   libfftw3-dev
   xvfb xauth x11-utils
   clang
+  g++-mingw-w64-x86-64
 )
 
 missing=()
