@@ -1,0 +1,158 @@
+#include "CaptureCycle.h"
+
+#include <algorithm>
+
+#include "Handshake.h"
+#include "InstrumentState.h"
+#include "PortLink.h"
+#include "ProgramHost.h"
+#include "StartUp.h"
+
+namespace vireo {
+
+namespace {
+
+bool cycleRunning = false;
+
+void Send(int32_t value) { state.lastResult = portlink::B_command_send(state.deviceHandle, PORT_BASE, value); }
+
+void CompleteCapture(ProgramHost& host) {
+    InstrumentState& s = state;
+    host.RefreshScreens();
+    s.captureCount += 1;
+    s.cyclesWithoutData = 0;
+    if (s.triggerMode == TRIGGER_SINGLE && s.singleShotState == 2) {
+        s.stopped = 1;
+        host.ShowRunState();
+        s.singleShotState = 1;
+    }
+}
+
+// Reads every sample due since `clock` into `buffer`, advancing the clock one step per sample.
+void CatchUp(ProgramHost& host, double& clock, DisplayBuffer& buffer) {
+    double step = RollStepSeconds();
+    if (step <= 0.0) return;
+    while (clock + step < host.Now()) {
+        clock += step;
+        state.lastResult = portlink::B_scroll_data_load(state.deviceHandle, PORT_BASE, buffer.data());
+    }
+}
+
+}  // namespace
+
+double RollStepSeconds() {
+    int32_t index = state.timebaseIndex;
+    if (index < 0 || index >= TABLE_SIZE) return 0.0;
+    return state.secondsPerDivTable[index] / SAMPLES_PER_DIVISION;
+}
+
+void BlockLoadStep(ProgramHost& host) {
+    InstrumentState& s = state;
+    if (!PollForStatus(STATUS_BLOCK_READY)) return;
+    switch (s.channelMode) {
+        case MODE_A:
+            s.lastResult = portlink::B_data_load(s.deviceHandle, PORT_BASE, s.rawSamplesA.data());
+            Send(BLOCK_RECEIVED);
+            CompleteCapture(host);
+            s.channelSelect = 0;
+            s.alternateToB = 0;
+            break;
+        case MODE_B:
+            s.lastResult = portlink::B_data_load_1(s.deviceHandle, PORT_BASE, s.rawSamplesB.data());
+            Send(BLOCK_RECEIVED);
+            CompleteCapture(host);
+            s.channelSelect = 1;
+            s.alternateToB = 0;
+            break;
+        case MODE_AB:
+        case MODE_ADD:
+        case MODE_XY:
+        case MODE_SUB:
+            if (s.alternateToB == 0) {
+                s.cyclesWithoutData = 0;
+                s.lastResult = portlink::B_data_load(s.deviceHandle, PORT_BASE, s.rawSamplesA.data());
+                Send(BLOCK_RECEIVED);
+                s.channelSelect = 1;
+                s.alternateToB = 1;
+            } else {
+                s.lastResult = portlink::B_data_load_1(s.deviceHandle, PORT_BASE, s.rawSamplesB.data());
+                Send(BLOCK_RECEIVED);
+                CompleteCapture(host);
+                s.channelSelect = 0;
+                s.alternateToB = 0;
+            }
+            break;
+        default:
+            // No channel mode yet (before the first recomputation): the block is not fetched.
+            break;
+    }
+}
+
+void RollStep(ProgramHost& host) {
+    InstrumentState& s = state;
+    if (!IsRollTimebase(s.timebaseIndex)) return;
+    switch (s.channelMode) {
+        case MODE_A:
+            CatchUp(host, s.rollClockA, s.rollSamplesA);
+            host.RefreshScreens();
+            s.channelSelect = 0;
+            s.alternateToB = 0;
+            break;
+        case MODE_B:
+            CatchUp(host, s.rollClockA, s.rollSamplesB);
+            host.RefreshScreens();
+            s.channelSelect = 1;
+            s.alternateToB = 1;
+            break;
+        case MODE_AB:
+            if (s.alternateToB == 0) {
+                CatchUp(host, s.rollClockA, s.rollSamplesA);
+                s.channelSelect = 1;
+                s.alternateToB = 1;
+                s.settingsChanged = 1;
+            } else {
+                CatchUp(host, s.rollClockB, s.rollSamplesB);
+                s.channelSelect = 0;
+                s.alternateToB = 0;
+                host.RefreshScreens();
+                s.settingsChanged = 1;
+            }
+            break;
+        default: break;
+    }
+}
+
+void HandshakePass(ProgramHost& host) {
+    HandshakeStep(STATUS_MODE);
+    HandshakeStep(STATUS_RUN);
+    BlockLoadStep(host);
+    for (int32_t status : SETTINGS_STATUS_ORDER) {
+        HandshakeStep(status);
+        HandshakeStep(status);
+    }
+    state.cyclesWithoutData = std::min(state.cyclesWithoutData + 1, MAX_CYCLES_WITHOUT_DATA);
+}
+
+void CaptureCycle(ProgramHost& host) {
+    if (cycleRunning) return;
+    cycleRunning = true;
+    InstrumentState& s = state;
+    int32_t first = portlink::B_command_rcv(s.deviceHandle, PORT_BASE);
+    int32_t second = portlink::B_command_rcv(s.deviceHandle, PORT_BASE);
+    s.lastResult = second;
+    if (first == STATUS_IDLE && second == STATUS_IDLE) {
+        if (s.stopped == 0) {
+            RollStep(host);
+            if (s.settingsChanged == 1) {
+                Send(RUN_RESTART);
+                s.settingsChanged = 0;
+            }
+        }
+    } else {
+        HandshakePass(host);
+    }
+    CheckConnection(host);
+    cycleRunning = false;
+}
+
+}  // namespace vireo
