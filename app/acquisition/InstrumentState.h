@@ -77,6 +77,7 @@ struct InstrumentState {
     double zoomRatio = 0.0;
     int32_t zoomRatioRounded = 0;
     int32_t dualShown = 0;
+    int32_t autoSetupBusy = 0;  // 1 while automatic setup searches: the dual screens are left as they are
 
     // Acquisition bookkeeping.
     intptr_t deviceHandle = 0;
