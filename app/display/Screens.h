@@ -2,6 +2,7 @@
 // into their pixels, the window shows them without copying.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
