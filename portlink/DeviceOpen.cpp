@@ -5,11 +5,20 @@
 #include <filesystem>
 
 #include "DeviceName.h"
-#include "FileDevice.h"
-#include "ModuleDevice.h"
-#include "PpdevDevice.h"
 
 namespace vireo::portlink {
+
+static_assert(PortDevice<FileDevice> && PortDevice<PpdevDevice> && PortDevice<ModuleDevice>);
+
+namespace {
+
+template <typename Device>
+std::optional<OpenDevice> Opened(std::unique_ptr<Device> device) {
+    if (!device) return std::nullopt;
+    return OpenDevice(std::move(device));
+}
+
+}  // namespace
 
 std::string PortLinkFolder() {
     Dl_info info{};
@@ -18,20 +27,21 @@ std::string PortLinkFolder() {
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-std::unique_ptr<PortDevice> OpenPortDevice(const char* name) {
+std::optional<OpenDevice> OpenPortDevice(const char* name) {
     DeviceName device = ParseDeviceName(name);
     switch (device.kind) {
-        case DeviceKind::File: return FileDevice::Open(device.path);
-        case DeviceKind::Ppdev: return PpdevDevice::Open(device.path);
-        case DeviceKind::Module: return ModuleDevice::Open(device.path, device.options);
+        case DeviceKind::File: return Opened(FileDevice::Open(device.path));
+        case DeviceKind::Ppdev: return Opened(PpdevDevice::Open(device.path));
+        case DeviceKind::Module: return Opened(ModuleDevice::Open(device.path, device.options));
         case DeviceKind::Simulator: {
             // Only the copy installed with this library: never one found on the library path.
             std::string folder = PortLinkFolder();
-            if (folder.empty()) return nullptr;
-            return ModuleDevice::Open((std::filesystem::path(folder) / device.path).string(), device.options);
+            if (folder.empty()) return std::nullopt;
+            std::string path = (std::filesystem::path(folder) / device.path).string();
+            return Opened(ModuleDevice::Open(path, device.options));
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace vireo::portlink

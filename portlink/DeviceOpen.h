@@ -2,17 +2,25 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 
-#include "PortDevice.h"
+#include "FileDevice.h"
+#include "ModuleDevice.h"
+#include "PpdevDevice.h"
 
 namespace vireo::portlink {
 
 inline constexpr const char* PORT_DEVICE_VARIABLE = "VIREO_PORT_DEVICE";
 
-// `name` as VIREO_PORT_DEVICE gives it (null or empty: /dev/port). nullptr when the device cannot
-// be opened.
-std::unique_ptr<PortDevice> OpenPortDevice(const char* name);
+// One open stand-in; never holds a null pointer.
+using OpenDevice =
+    std::variant<std::unique_ptr<FileDevice>, std::unique_ptr<PpdevDevice>, std::unique_ptr<ModuleDevice>>;
+
+// `name` as VIREO_PORT_DEVICE gives it (null or empty: /dev/port). Empty when the device cannot be
+// opened.
+std::optional<OpenDevice> OpenPortDevice(const char* name);
 
 // The folder of the binary that holds this code (libportlink.so), where the simulated instrument
 // is installed beside it; empty when the system cannot say.

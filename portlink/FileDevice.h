@@ -8,16 +8,16 @@
 
 namespace vireo::portlink {
 
-class FileDevice final : public PortDevice {
+class FileDevice {
 public:
     // nullptr when the file cannot be opened for reading and writing; an existing file only.
     static std::unique_ptr<FileDevice> Open(const std::string& path);
-    ~FileDevice() override;
+    ~FileDevice();
     FileDevice(const FileDevice&) = delete;
     FileDevice& operator=(const FileDevice&) = delete;
 
-    bool Write(uint32_t offset, uint8_t value) override;
-    bool Read(uint32_t offset, uint8_t& value) override;
+    bool Write(uint32_t offset, uint8_t value);
+    bool Read(uint32_t offset, uint8_t& value);
 
 private:
     explicit FileDevice(int fd) : fd_(fd) {}

@@ -2,13 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <bit>
-
 namespace vireo::portlink {
-
-// The request records are little-endian on the wire; the packed structs are used as they are.
-static_assert(std::endian::native == std::endian::little);
-static_assert(sizeof(PortWriteRequest) == 5 && sizeof(PortReadRequest) == 4);
 
 std::unique_ptr<ModuleDevice> ModuleDevice::Open(const std::string& path,
                                                  const std::optional<std::string>& options) {
@@ -28,22 +22,6 @@ std::unique_ptr<ModuleDevice> ModuleDevice::Open(const std::string& path,
 ModuleDevice::~ModuleDevice() {
     close_(device_);
     dlclose(library_);
-}
-
-bool ModuleDevice::Write(uint32_t offset, uint8_t value) {
-    PortWriteRequest request{offset, value};
-    uint32_t returned = 0;
-    return ioControl_(device_, IOCTL_PORT_WRITE_BYTE, &request, sizeof request, nullptr, 0, &returned) != 0;
-}
-
-bool ModuleDevice::Read(uint32_t offset, uint8_t& value) {
-    PortReadRequest request{offset};
-    uint8_t reply = 0;
-    uint32_t returned = 0;
-    bool read = ioControl_(device_, IOCTL_PORT_READ_BYTE, &request, sizeof request, &reply, sizeof reply,
-                           &returned) != 0;
-    value = read ? reply : 0;
-    return read;
 }
 
 }  // namespace vireo::portlink

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <variant>
 
 #include "DeviceOpen.h"
 #include "PortSequences.h"
@@ -20,31 +22,32 @@ constexpr intptr_t INVALID_HANDLE = -1;
 // was never opened, or is already closed, reaches the absent device instead of freed memory.
 class HandleTable {
 public:
-    intptr_t Add(std::unique_ptr<PortDevice> device) {
+    intptr_t Add(OpenDevice device) {
         std::lock_guard lock(mutex_);
         intptr_t handle = nextHandle_++;
         devices_.emplace(handle, std::move(device));
         return handle;
     }
 
-    PortDevice* Find(intptr_t handle) {
+    OpenDevice* Find(intptr_t handle) {
         std::lock_guard lock(mutex_);
         auto found = devices_.find(handle);
-        return found == devices_.end() ? nullptr : found->second.get();
+        return found == devices_.end() ? nullptr : &found->second;
     }
 
-    std::unique_ptr<PortDevice> Remove(intptr_t handle) {
+    // The device leaves the table before it is closed, outside the lock.
+    std::optional<OpenDevice> Remove(intptr_t handle) {
         std::lock_guard lock(mutex_);
         auto found = devices_.find(handle);
-        if (found == devices_.end()) return nullptr;
-        std::unique_ptr<PortDevice> device = std::move(found->second);
+        if (found == devices_.end()) return std::nullopt;
+        OpenDevice device = std::move(found->second);
         devices_.erase(found);
         return device;
     }
 
 private:
     std::mutex mutex_;
-    std::map<intptr_t, std::unique_ptr<PortDevice>> devices_;
+    std::map<intptr_t, OpenDevice> devices_;
     intptr_t nextHandle_ = 1;
 };
 
@@ -55,9 +58,12 @@ HandleTable& Handles() {
     return *table;
 }
 
+// Runs one exchange on the device behind `handle`, with the sequence built for that device's type.
 template <typename Exchange>
 int32_t OnDevice(intptr_t handle, Exchange exchange) {
-    if (PortDevice* device = Handles().Find(handle)) return exchange(*device);
+    if (OpenDevice* device = Handles().Find(handle)) {
+        return std::visit([&](auto& open) { return exchange(*open); }, *device);
+    }
     AbsentDevice absent;
     return exchange(absent);
 }
@@ -73,8 +79,8 @@ using namespace vireo::portlink;
 extern "C" {
 
 VIREO_API intptr_t skopenvxd(void) {
-    std::unique_ptr<PortDevice> device = OpenPortDevice(std::getenv(PORT_DEVICE_VARIABLE));
-    return device ? Handles().Add(std::move(device)) : INVALID_HANDLE;
+    std::optional<OpenDevice> device = OpenPortDevice(std::getenv(PORT_DEVICE_VARIABLE));
+    return device ? Handles().Add(std::move(*device)) : INVALID_HANDLE;
 }
 
 VIREO_API int32_t skclosehandle(intptr_t handle) {
@@ -82,31 +88,31 @@ VIREO_API int32_t skclosehandle(intptr_t handle) {
 }
 
 VIREO_API int32_t B_command_init(intptr_t handle, int32_t) {
-    return OnDevice(handle, [](PortDevice& device) { return CommandInit(device); });
+    return OnDevice(handle, [](auto& device) { return CommandInit(device); });
 }
 
 VIREO_API int32_t B_command_send(intptr_t handle, int32_t, int32_t value) {
-    return OnDevice(handle, [value](PortDevice& device) { return CommandSend(device, value); });
+    return OnDevice(handle, [value](auto& device) { return CommandSend(device, value); });
 }
 
 VIREO_API int32_t B_command_rcv(intptr_t handle, int32_t) {
-    return OnDevice(handle, [](PortDevice& device) { return CommandReceive(device); });
+    return OnDevice(handle, [](auto& device) { return CommandReceive(device); });
 }
 
 VIREO_API int32_t B_command_connect(intptr_t handle, int32_t) {
-    return OnDevice(handle, [](PortDevice& device) { return CommandConnect(device); });
+    return OnDevice(handle, [](auto& device) { return CommandConnect(device); });
 }
 
 VIREO_API int32_t B_data_load(intptr_t handle, int32_t, int32_t* buffer) {
-    return OnDevice(handle, [buffer](PortDevice& device) { return DataLoadA(device, buffer); });
+    return OnDevice(handle, [buffer](auto& device) { return DataLoadA(device, buffer); });
 }
 
 VIREO_API int32_t B_data_load_1(intptr_t handle, int32_t, int32_t* buffer) {
-    return OnDevice(handle, [buffer](PortDevice& device) { return DataLoadB(device, buffer); });
+    return OnDevice(handle, [buffer](auto& device) { return DataLoadB(device, buffer); });
 }
 
 VIREO_API int32_t B_scroll_data_load(intptr_t handle, int32_t, int32_t* buffer) {
-    return OnDevice(handle, [buffer](PortDevice& device) { return ScrollDataLoad(device, buffer); });
+    return OnDevice(handle, [buffer](auto& device) { return ScrollDataLoad(device, buffer); });
 }
 
 }  // extern "C"

@@ -13,21 +13,21 @@ namespace vireo::portlink {
 using IoctlFunction = int (*)(int fd, unsigned long request, void* argument);
 int SystemIoctl(int fd, unsigned long request, void* argument);
 
-class PpdevDevice final : public PortDevice {
+class PpdevDevice {
 public:
     // Opens the port and claims it for this process; nullptr when either fails.
     static std::unique_ptr<PpdevDevice> Open(const std::string& path, IoctlFunction ioctl = SystemIoctl);
     // Releases the port and closes it.
-    ~PpdevDevice() override;
+    ~PpdevDevice();
     PpdevDevice(const PpdevDevice&) = delete;
     PpdevDevice& operator=(const PpdevDevice&) = delete;
 
     // Data register: PPWDATA. Control register: PPWCONTROL with bits 0-3, preceded by PPDATADIR
     // when bit 5 (direction) differs from the last one set. ECR: PPSETMODE byte mode for the mode
     // field 001. Other registers and ECR modes fail.
-    bool Write(uint32_t offset, uint8_t value) override;
+    bool Write(uint32_t offset, uint8_t value);
     // Data register: PPRDATA. Other registers fail.
-    bool Read(uint32_t offset, uint8_t& value) override;
+    bool Read(uint32_t offset, uint8_t& value);
 
 private:
     PpdevDevice(int fd, IoctlFunction ioctl) : fd_(fd), ioctl_(ioctl) {}
