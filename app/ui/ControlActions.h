@@ -18,7 +18,7 @@ void SelectTriggerSlope(int32_t value);
 void SelectTriggerCouple(int32_t value);
 // Check1(0..4): CH.A/CH.B pick the trigger source when checked; ADD, X-Y, SUB exclude each other.
 void ClickChannelCheck(int32_t checkIndex, bool checked);
-// Option1 / Option2: 0 DC, 1 AC, 2 GND.
+// Option1 (channel 0, A) / Option2 (channel 1, B): option 0 DC, 1 AC, 2 GND.
 void SelectCoupling(int32_t channel, int32_t option);
 // The run/stop button: toggles stopped (clearing singleShotState when restarting) and restarts the
 // roll clocks at `now`. The caller then enables the capture timer, clears the cursors, applies the
@@ -37,5 +37,7 @@ void ToggleGrid();
 void ToggleLine();
 void ToggleLinear();
 void SetProbe(int32_t factor);
+// "safe": returns true when the fail-safe window is to be shown, false when it is to be hidden.
+bool ToggleFailSafe();
 
 }  // namespace vireo

@@ -26,4 +26,9 @@ GraphRecord KnobRecord(int32_t width, int32_t height);
 // (TIME B only while the dual window is on). Always returns 0, as the panel expects.
 int32_t KnobFromPoint(Knob knob, float x, float y, int32_t width, int32_t height);
 
+// The state side of a left-button press or drag on a knob: the knobs are frozen while acquisition is
+// stopped (returns false, nothing changed); otherwise KnobFromPoint, and true: the panel then
+// applies the settings, redraws the screens and shows the "Sample Time= " text.
+bool TurnKnob(Knob knob, float x, float y, int32_t width, int32_t height);
+
 }  // namespace vireo

@@ -8,7 +8,7 @@
 namespace vireo {
 
 inline constexpr int32_t TWIPS_PER_PIXEL = 15;
-inline constexpr double MIN_MAIN_SIZE = 3000;          // twips
+inline constexpr double MIN_MAIN_SIZE = 3000;           // twips
 inline constexpr double PANEL_SHOWN_MIN_HEIGHT = 6000;  // twips
 inline constexpr double MAIN_ARRANGED_WIDTH = 7000;     // twips
 
@@ -52,5 +52,7 @@ ArrangedWindows ArrangeWindowBoxes(const WindowBox& main, const WindowBox& panel
 // main top, left, width, height, then panel top, left, width, height; rounded twips.
 using SavedPlacement = std::array<int32_t, 8>;
 SavedPlacement SavePlacement(const WindowBox& main, const WindowBox& panel);
+// The two boxes a saved placement puts back (set main top, left, width, height, then the panel's).
+ArrangedWindows RestoredPlacement(const SavedPlacement& placement);
 
 }  // namespace vireo

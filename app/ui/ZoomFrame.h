@@ -16,8 +16,10 @@ struct ZoomFrameRect {
 // clamps windowPosition to the strip.
 ZoomFrameRect PlaceZoomFrame(int32_t stripWidth, int32_t stripHeight);
 
-// Centres the frame on x (pixels of the strip) when 5 < x < W - 10, re-places it (clamping) and
-// recomputes delayCount. Returns false (nothing changed) for a point outside that range.
+// Centres the frame on x (pixels of the strip) when 5 < x < W - 10, re-places it (clamping) into
+// `frame` and recomputes delayCount. The frame's width is the one PlaceZoomFrame gives for the
+// present zoomRatio; `frame` is only written. Returns false (nothing changed) for a point outside
+// that range.
 bool ZoomFrameFromPoint(double x, int32_t stripWidth, int32_t stripHeight, ZoomFrameRect& frame);
 
 }  // namespace vireo
