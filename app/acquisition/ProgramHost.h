@@ -27,9 +27,13 @@ public:
     virtual void ShowControlPanel() = 0;
     virtual void LoadConfig() = 0;
     virtual void SetFirstStartTimer(bool on) = 0;
+};
 
-    // First-start calibration: the calibration window shown and focused, its AUTO START and DATA SAVE
-    // actions, and the window unloaded.
+// The calibration window as the first start drives it: shown and focused, its AUTO START and DATA
+// SAVE actions, and unloaded.
+class FirstStartCalibration {
+public:
+    virtual ~FirstStartCalibration() = default;
     virtual void ShowCalibrationWindow() = 0;
     virtual void RunCalibrationAutoStart() = 0;
     virtual void RunCalibrationDataSave() = 0;

@@ -40,16 +40,16 @@ void CheckConnection(ProgramHost& host) {
     if (s.connectFailCount >= CONNECT_FAILURES_TO_END) host.EndProgram();
 }
 
-void FirstStartCheck(ProgramHost& host) {
+void FirstStartCheck(ProgramHost& host, FirstStartCalibration& calibration) {
     // The timer goes off first: the calibration yields to the event loop while it waits for
     // captures, and the timer must not start it a second time meanwhile.
     host.SetFirstStartTimer(false);
     if (state.calibrationStored == 0 && state.instrumentConnected == 1) {
-        host.ShowCalibrationWindow();
+        calibration.ShowCalibrationWindow();
         ShowMessage(FIRST_START_MESSAGE);
-        host.RunCalibrationAutoStart();
-        host.RunCalibrationDataSave();
-        host.UnloadCalibrationWindow();
+        calibration.RunCalibrationAutoStart();
+        calibration.RunCalibrationDataSave();
+        calibration.UnloadCalibrationWindow();
     }
 }
 

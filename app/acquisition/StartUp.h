@@ -5,6 +5,7 @@
 namespace vireo {
 
 class ProgramHost;
+class FirstStartCalibration;
 
 inline constexpr const char* NOT_CONNECTED_MESSAGE = "SCOPE CARD NOT CONNECT OR NO POWER";
 inline constexpr const char* FIRST_START_MESSAGE = "You are first time start  wait a few minute";
@@ -23,8 +24,8 @@ void CheckConnection(ProgramHost& host);
 // Closes the device handle.
 void CloseDevice();
 
-// The first tick of the first-start timer: calibrates an answering, uncalibrated instrument, then
-// switches the timer off.
-void FirstStartCheck(ProgramHost& host);
+// The first tick of the first-start timer: switches the timer off and calibrates an answering,
+// uncalibrated instrument through `calibration`.
+void FirstStartCheck(ProgramHost& host, FirstStartCalibration& calibration);
 
 }  // namespace vireo

@@ -18,7 +18,7 @@
 
 namespace vireo::test {
 
-class FakeHost : public ProgramHost {
+class FakeHost : public ProgramHost, public FirstStartCalibration {
 public:
     void RefreshScreens() override { ++refreshes; }
     void ShowRunState() override { ++runStateShown; }

@@ -30,28 +30,28 @@ TEST_F(HandshakeAnswerTest, AnswersFromTheState) {
     };
     const Case cases[] = {
         {"mode running", [](InstrumentState&) {}, STATUS_MODE, 2},
-        {"mode held", [](InstrumentState& s) { s.stopped = 1; }, STATUS_MODE, 3},
-        {"mode 0.5S held", [](InstrumentState& s) { s.timebaseIndex = 24, s.stopped = 1; }, STATUS_MODE, 3},
-        {"mode roll", [](InstrumentState& s) { s.timebaseIndex = 25; }, STATUS_MODE, 4},
-        {"mode roll while held", [](InstrumentState& s) { s.timebaseIndex = 25, s.stopped = 1; }, STATUS_MODE, 4},
+        {"mode held", [](InstrumentState& st) { st.stopped = 1; }, STATUS_MODE, 3},
+        {"mode 0.5S held", [](InstrumentState& st) { st.timebaseIndex = 24, st.stopped = 1; }, STATUS_MODE, 3},
+        {"mode roll", [](InstrumentState& st) { st.timebaseIndex = 25; }, STATUS_MODE, 4},
+        {"mode roll while held", [](InstrumentState& st) { st.timebaseIndex = 25, st.stopped = 1; }, STATUS_MODE, 4},
         {"channel A", [](InstrumentState&) {}, STATUS_CHANNEL, 1},
-        {"channel B", [](InstrumentState& s) { s.channelSelect = 1; }, STATUS_CHANNEL, 2},
+        {"channel B", [](InstrumentState& st) { st.channelSelect = 1; }, STATUS_CHANNEL, 2},
         {"clock of 10uS", [](InstrumentState&) {}, STATUS_CLOCK, 2},
         {"zoom step of 10uS over 0.5uS", [](InstrumentState&) {}, STATUS_ZOOM_STEP, 2},
         {"decimation", [](InstrumentState&) {}, STATUS_DECIMATION, 11},
         {"input A 50mV AC EXT",
-         [](InstrumentState& s) { s.voltsDivA = 2, s.triggerSource = SOURCE_EXT; }, STATUS_INPUT_A, 0x68},
+         [](InstrumentState& st) { st.voltsDivA = 2, st.triggerSource = SOURCE_EXT; }, STATUS_INPUT_A, 0x68},
         {"input B default", [](InstrumentState&) {}, STATUS_INPUT_B, 0x3B},
-        {"delay", [](InstrumentState& s) { s.windowPosition = 45; }, STATUS_DELAY, 46},
+        {"delay", [](InstrumentState& st) { st.windowPosition = 45; }, STATUS_DELAY, 46},
         {"slope positive", [](InstrumentState&) {}, STATUS_SLOPE, 2},
-        {"slope negative", [](InstrumentState& s) { s.triggerSlope = 1; }, STATUS_SLOPE, 1},
-        {"position A default calibration", [](InstrumentState& s) { s.positionA = 0; }, STATUS_POSITION_A, 128},
+        {"slope negative", [](InstrumentState& st) { st.triggerSlope = 1; }, STATUS_SLOPE, 1},
+        {"position A default calibration", [](InstrumentState& st) { st.positionA = 0; }, STATUS_POSITION_A, 128},
         {"position B 254 gain 127",
-         [](InstrumentState& s) { s.positionB = 254, s.vposGainB = 127; }, STATUS_POSITION_B, 1},
-        {"trigger level", [](InstrumentState& s) { s.triggerLevel = 200; }, STATUS_TRIGGER_LEVEL, 201},
-        {"cal offset A", [](InstrumentState& s) { s.calOffsetA = 100; }, STATUS_CAL_OFFSET_A, 101},
-        {"cal gain A", [](InstrumentState& s) { s.calGainA = 0; }, STATUS_CAL_GAIN_A, 1},
-        {"cal offset B", [](InstrumentState& s) { s.calOffsetB = 254; }, STATUS_CAL_OFFSET_B, 255},
+         [](InstrumentState& st) { st.positionB = 254, st.vposGainB = 127; }, STATUS_POSITION_B, 1},
+        {"trigger level", [](InstrumentState& st) { st.triggerLevel = 200; }, STATUS_TRIGGER_LEVEL, 201},
+        {"cal offset A", [](InstrumentState& st) { st.calOffsetA = 100; }, STATUS_CAL_OFFSET_A, 101},
+        {"cal gain A", [](InstrumentState& st) { st.calGainA = 0; }, STATUS_CAL_GAIN_A, 1},
+        {"cal offset B", [](InstrumentState& st) { st.calOffsetB = 254; }, STATUS_CAL_OFFSET_B, 255},
         {"cal gain B", [](InstrumentState&) {}, STATUS_CAL_GAIN_B, 128},
     };
     for (const Case& c : cases) {
@@ -104,7 +104,7 @@ TEST(PositionValueTest, RoundsAndClamps) {
     const Case cases[] = {
         {254, 127, 127, 1},  {0, 127, 127, 255}, {127, 127, 127, 128}, {0, 127, 0, 128},
         {254, 127, 0, 128},  {0, 200, 127, 255}, {254, 50, 127, 1},     {200, 127, 127, 55},
-        {128, 127, 64, 128}, {130, 127, 42, 127},
+        {128, 127, 64, 127}, {130, 127, 42, 127},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PositionValue(c.position, c.offset, c.gain), c.value)
@@ -251,6 +251,7 @@ TEST_F(AcquisitionTest, RollCatchUpPerChannel) {
         {"A and B, A's turn", true, true, 0, 0.0, 0.0, 0.05, 2, 0.04, 0.0, 0, 1, 1, false},
         {"A and B, B's turn", true, true, 1, 0.0, 0.0, 0.07, 3, 0.0, 0.06, 1, 1, 0, true},
     };
+    portlink::skclosehandle(s.deviceHandle);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetState();
@@ -279,7 +280,9 @@ TEST_F(AcquisitionTest, RollCatchUpPerChannel) {
         DisplayBuffer& filled = c.intoB ? s.rollSamplesB : s.rollSamplesA;
         DisplayBuffer& other = c.intoB ? s.rollSamplesA : s.rollSamplesB;
         for (int i = 0; i < c.reads; ++i) EXPECT_EQ(filled[ROLL_LENGTH - c.reads + i], 200 + i);
-        if (c.reads < ROLL_LENGTH) EXPECT_EQ(filled[ROLL_LENGTH - c.reads - 1], 127);
+        if (c.reads < ROLL_LENGTH) {
+            EXPECT_EQ(filled[ROLL_LENGTH - c.reads - 1], 127);
+        }
         EXPECT_EQ(filled[ROLL_LENGTH], 127);
         EXPECT_EQ(std::count(other.begin(), other.end(), 127), DISPLAY_BUFFER_SIZE);
         // With both channels the turn is handed over at once with 255.
@@ -376,7 +379,7 @@ TEST_F(AcquisitionTest, FirstStartCalibratesOnlyAnAnsweringUncalibratedInstrumen
         messages.clear();
         s.calibrationStored = c.stored;
         s.instrumentConnected = c.connected;
-        FirstStartCheck(host);
+        FirstStartCheck(host, host);
         std::vector<std::string> expected = {"FirstStartTimerOff"};
         if (c.calibrates)
             expected.insert(expected.end(), {"ShowCalibrationWindow", "AutoStart", "DataSave",

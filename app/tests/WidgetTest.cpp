@@ -1,0 +1,256 @@
+// The real windows on Qt's offscreen platform, driven by their object names, against the scripted
+// instrument.
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "AcquisitionFixture.h"
+#include "acquisition/Handshake.h"
+#include "measure/Cursors.h"
+#include "ui/ScopeApplication.h"
+
+namespace vireo::test {
+
+namespace {
+
+// Selects a list position as the user would (the activated notification).
+void Choose(QComboBox* list, int position) {
+    list->setCurrentIndex(position);
+    emit list->activated(position);
+}
+
+}  // namespace
+
+class WidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetState();
+        setenv("VIREO_PORT_DEVICE", ScriptedModulePath().c_str(), 1);
+        ASSERT_NE(instrument.handle, nullptr);
+        instrument.reset();
+        instrument.setIdle(STATUS_IDLE);
+        workFolder = std::filesystem::temp_directory_path() / ("vireo-widget-" + std::to_string(getpid()));
+        std::filesystem::create_directories(workFolder);
+        previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(workFolder);
+        SetMessageHandler([this](const MessageRequest& request) {
+            messages.push_back(request.text);
+            return answer;
+        });
+        scope = std::make_unique<ScopeApplication>(false);
+        scope->Start();
+        main = scope->mainWindow();
+        panel = scope->controlPanel();
+    }
+    void TearDown() override {
+        scope.reset();
+        SetMessageHandler(nullptr);
+        std::filesystem::current_path(previousFolder);
+        std::filesystem::remove_all(workFolder);
+    }
+
+    InstrumentState& s = state;
+    ScriptedInstrument instrument{ScriptedModulePath()};
+    std::unique_ptr<ScopeApplication> scope;
+    MainWindow* main = nullptr;
+    ControlPanel* panel = nullptr;
+    std::vector<std::string> messages;
+    MessageAnswer answer = MessageAnswer::Ok;
+    std::filesystem::path workFolder, previousFolder;
+};
+
+TEST_F(WidgetTest, StartUpBuildsBothWindowsWithTheirDefaults) {
+    EXPECT_EQ(main->objectName(), "mainform");
+    EXPECT_EQ(main->windowTitle(), "PC BASED DIGITAL STORAGE OSCILLOSCOPE VIREO");
+    EXPECT_EQ(panel->objectName(), "controlform");
+    EXPECT_EQ(panel->windowTitle(), "Control");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->captureTimer()->isActive());
+    EXPECT_EQ(panel->captureTimer()->interval(), 10);
+    EXPECT_TRUE(main->firstStartTimer()->isActive());
+    EXPECT_EQ(main->firstStartTimer()->interval(), 100);
+
+    QList<QAction*> actions = main->findChild<QToolBar*>("Toolbar1")->actions();
+    ASSERT_EQ(actions.size(), 17);
+    EXPECT_EQ(actions[0]->objectName(), "exit");
+    EXPECT_EQ(actions[8]->toolTip(), "Scroll mode Long Record");
+    EXPECT_EQ(actions[16]->objectName(), "probe2");
+
+    EXPECT_EQ(panel->combo1(1)->count(), 36);
+    EXPECT_EQ(panel->combo1(1)->currentText(), "10uS");
+    EXPECT_EQ(panel->combo1(0)->currentText(), "0.5uS");
+    EXPECT_EQ(panel->combo1(2)->currentText(), "5V");
+    EXPECT_EQ(panel->combo1(4)->currentText(), "50V");
+    EXPECT_TRUE(panel->combo1(2)->isVisibleTo(panel));
+    EXPECT_FALSE(panel->combo1(4)->isVisibleTo(panel));
+    EXPECT_EQ(panel->triggerList(0)->currentText(), "AUTO");
+    EXPECT_EQ(panel->triggerList(3)->itemText(2), "TV-V");
+    EXPECT_TRUE(panel->check1(0)->isChecked());
+    EXPECT_TRUE(panel->option(0, 1)->isChecked());
+    EXPECT_EQ(panel->command1(0)->text(), "START");
+    EXPECT_EQ(main->slider(0)->value(), 127);
+    EXPECT_FALSE(main->slider(2)->isVisibleTo(main));
+    EXPECT_EQ(s.settingsChanged, 1);
+    EXPECT_TRUE(main->toolbarAction("dual")->isChecked());
+    EXPECT_TRUE(main->toolbarAction("probe1")->isChecked());
+}
+
+TEST_F(WidgetTest, RollTimebaseFromTheList) {
+    Choose(panel->combo1(1), 25);
+    EXPECT_EQ(s.timebaseIndex, 25);
+    EXPECT_TRUE(main->toolbarAction("scroll")->isChecked());
+    EXPECT_FALSE(panel->triggerList(0)->isEnabled());
+    EXPECT_FALSE(panel->check1(2)->isEnabled());
+    EXPECT_TRUE(main->picture3()->isVisibleTo(main));
+    EXPECT_FALSE(main->picture1()->isVisibleTo(main));
+    EXPECT_EQ(main->StatusText(), "Sample Time= 50S/s");
+
+    Choose(panel->combo1(1), 24);
+    EXPECT_TRUE(panel->triggerList(0)->isEnabled());
+    EXPECT_FALSE(main->toolbarAction("scroll")->isChecked());
+    EXPECT_FALSE(main->toolbarAction("dual")->isChecked());  // the dual window stays off
+}
+
+TEST_F(WidgetTest, ChannelSwitches) {
+    panel->check1(1)->click();  // CH.B
+    EXPECT_EQ(s.showB, 1);
+    EXPECT_EQ(s.triggerSource, SOURCE_CH2);
+    EXPECT_EQ(panel->triggerList(1)->currentText(), "CH2");
+    panel->check1(2)->click();  // ADD
+    panel->check1(3)->click();  // X-Y
+    EXPECT_FALSE(panel->check1(2)->isChecked());
+    EXPECT_TRUE(panel->check1(3)->isChecked());
+    EXPECT_EQ(s.channelMode, MODE_XY);
+    panel->check1(3)->click();
+    panel->check1(1)->click();  // CH.B off: source unchanged
+    panel->check1(0)->click();  // CH.A off: turned back on
+    EXPECT_TRUE(panel->check1(0)->isChecked());
+    EXPECT_EQ(s.triggerSource, SOURCE_CH2);
+    panel->option(0, 2)->click();  // GND on channel A
+    EXPECT_EQ(s.couplingA, COUPLING_GND);
+    EXPECT_EQ(s.groundA, 1);
+}
+
+TEST_F(WidgetTest, RunStopAndTriggerMode) {
+    panel->command1(0)->click();
+    EXPECT_EQ(s.stopped, 1);
+    EXPECT_EQ(panel->command1(0)->text(), "STOP");
+    EXPECT_FALSE(panel->combo1(1)->isEnabled());
+    EXPECT_EQ(s.settingsChanged, 0);
+    Choose(panel->triggerList(0), TRIGGER_SINGLE);
+    EXPECT_EQ(s.stopped, 0);
+    EXPECT_EQ(panel->command1(0)->text(), "START");
+    EXPECT_TRUE(panel->combo1(1)->isEnabled());
+}
+
+TEST_F(WidgetTest, ToolbarToggles) {
+    Choose(panel->combo1(1), 25);
+    main->toolbarAction("fft")->trigger();
+    EXPECT_EQ(s.fftView, 1);
+    EXPECT_EQ(s.timebaseIndex, 24);
+    EXPECT_EQ(panel->combo1(1)->currentText(), "0.5S");
+    EXPECT_FALSE(main->toolbarAction("scroll")->isChecked());
+    main->toolbarAction("fft")->trigger();
+    main->toolbarAction("scroll")->trigger();
+    EXPECT_EQ(s.timebaseIndex, 25);
+    main->toolbarAction("scroll")->trigger();
+    EXPECT_EQ(s.timebaseIndex, 10);
+    main->toolbarAction("gride")->trigger();
+    EXPECT_EQ(s.mainGraph.gridOn, 0);
+    EXPECT_EQ(s.secondGraph.gridOn, 0);
+    EXPECT_EQ(s.overviewGraph.gridOn, 1);
+    EXPECT_FALSE(main->toolbarAction("gride")->isChecked());
+    main->toolbarAction("probe2")->trigger();
+    EXPECT_EQ(s.probeFactor, 10);
+    EXPECT_TRUE(panel->combo1(4)->isVisibleTo(panel));
+    EXPECT_EQ(panel->combo1(4)->currentIndex(), s.voltsDivA);
+}
+
+TEST_F(WidgetTest, KnobPressSelectsATimebase) {
+    KnobWidget* knob = panel->knob(KNOB_TIME_A);
+    QTest::mousePress(knob, Qt::LeftButton, Qt::NoModifier, QPoint(32, 5));
+    EXPECT_EQ(s.timebaseIndex, 18);  // position 50: "5mS"
+    EXPECT_EQ(panel->combo1(1)->currentText(), "5mS");
+    EXPECT_EQ(main->StatusText(), "Sample Time= 100KS/s");
+    QTest::mousePress(knob, Qt::LeftButton, Qt::NoModifier, QPoint(0, 30));  // on the edge
+    EXPECT_EQ(s.timebaseIndex, 18);
+    panel->command1(0)->click();  // stopped: knobs frozen
+    QTest::mousePress(knob, Qt::LeftButton, Qt::NoModifier, QPoint(59, 32));
+    EXPECT_EQ(s.timebaseIndex, 18);
+}
+
+TEST_F(WidgetTest, SlidersStorePositions) {
+    s.settingsChanged = 0;
+    main->slider(0)->setValue(0);
+    EXPECT_EQ(s.positionA, 254);
+    EXPECT_EQ(s.settingsChanged, 1);
+    main->slider(1)->setValue(254);
+    EXPECT_EQ(s.positionB, 0);
+}
+
+TEST_F(WidgetTest, CursorsReadOut) {
+    ScreenWidget* screen = main->picture1();
+    QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_TRUE(cursors.mainLines.visible);
+    EXPECT_EQ(main->StatusText().toStdString().rfind("Time= ", 0), 0u);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(150, 90), QPointF(150, 90), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(screen, &drag);
+    EXPECT_NE(main->StatusText().indexOf("frequency= "), -1);
+    EXPECT_NE(main->StatusText().indexOf("CH.A Volt= "), -1);
+    EXPECT_EQ(main->StatusText().indexOf("CH.B Volt= "), -1);
+    main->toolbarAction("dual")->trigger();  // any toolbar action clears them
+    EXPECT_FALSE(cursors.mainLines.visible);
+    EXPECT_EQ(main->StatusText(), " ");
+}
+
+TEST_F(WidgetTest, ExitAsksFirst) {
+    answer = MessageAnswer::Cancel;
+    main->toolbarAction("exit")->trigger();
+    EXPECT_EQ(messages, std::vector<std::string>{"Program Exit ?"});
+    EXPECT_TRUE(scope->DeviceOpen());
+    answer = MessageAnswer::Ok;
+    panel->menuAction("mnu_exit")->trigger();
+    EXPECT_FALSE(scope->DeviceOpen());
+    EXPECT_FALSE(panel->captureTimer()->isActive());
+}
+
+TEST_F(WidgetTest, ClosingThePanelEndsTheProgramWithTheDeviceClosed) {
+    EXPECT_EQ(instrument.Counter("open"), 1);
+    panel->close();
+    EXPECT_FALSE(scope->DeviceOpen());
+    EXPECT_EQ(instrument.Counter("open"), 0);
+}
+
+TEST_F(WidgetTest, LayoutFollowsTheMainWindow) {
+    main->SetBox(WindowBox{1500, 1500, 2000, 2000});
+    QApplication::processEvents();
+    EXPECT_EQ(main->frameGeometry().width(), 200);  // the minimum counts the window frame
+    EXPECT_EQ(main->frameGeometry().height(), 200);
+    EXPECT_FALSE(panel->isVisible());
+    main->SetBox(WindowBox{1500, 1500, 7500, 6000});
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->x(), 100 + 500);
+    EXPECT_EQ(s.mainGraph.width, main->picture1()->width());
+    EXPECT_EQ(main->picture1()->width(), main->width() - 50);
+}
+
+TEST_F(WidgetTest, CaptureTimerRunsCycles) {
+    const int before = instrument.Counter("status");
+    QTest::qWait(60);
+    EXPECT_GT(instrument.Counter("status"), before);
+    EXPECT_EQ(s.instrumentConnected, 1);
+}
+
+}  // namespace vireo::test
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,251 @@
+#include "ControlPanel.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+#include "acquisition/InstrumentState.h"
+#include "acquisition/Rounding.h"
+
+namespace vireo {
+
+namespace {
+
+constexpr int PANEL_WIDTH_TWIPS = 2535;
+constexpr int PANEL_HEIGHT_TWIPS = 6015;
+
+// Control positions are given in twips.
+QRect Twips(int left, int top, int width, int height) {
+    return QRect(left / TWIPS_PER_PIXEL, top / TWIPS_PER_PIXEL, width / TWIPS_PER_PIXEL,
+                 height / TWIPS_PER_PIXEL);
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, const char* caption, QRect geometry) {
+    QGroupBox* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(name);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+const char* const TRIGGER_LIST_NAMES[4] = {"Combo2", "Combo3", "Combo4", "Combo5"};
+const char* const MENU_ITEMS[][2] = {
+    {"mnu_save", "Data &Save"},
+    {"mnu_load", "Data &Load"},
+    {"mnu_save_picture", "Graph Save to &Picture"},
+    {"mnu_copy_clipboard", "Graph Copy &Clipboard"},
+    {"mnu_graph_print", "&Graph Print"},
+    {"mnu_exit", "&Exit"},
+};
+
+}  // namespace
+
+ControlPanel::ControlPanel() {
+    setObjectName("controlform");
+    setWindowTitle(PANEL_CAPTION);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("mnu_file");
+    for (const auto& item : MENU_ITEMS) {
+        QAction* action = file->addAction(item[1]);
+        action->setObjectName(item[0]);
+        const QString name = item[0];
+        connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
+    }
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnu_hemp");
+    for (const auto& item : {std::pair{"mnu_whoami", "who am i"}, std::pair{"mnu_help", "&Help"}}) {
+        QAction* action = help->addAction(item.second);
+        action->setObjectName(item.first);
+        const QString name = item.first;
+        connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
+    }
+
+    client_ = new QWidget(this);
+    client_->setFixedSize(PANEL_WIDTH_TWIPS / TWIPS_PER_PIXEL, PANEL_HEIGHT_TWIPS / TWIPS_PER_PIXEL);
+    setCentralWidget(client_);
+
+    QGroupBox* frame7 = Frame(client_, "Frame7", "Horizontal", Twips(0, 0, 1215, 3375));
+    const int labelTops[4] = {240, 840, 1440, 2040};
+    const int labelLefts[4] = {360, 240, 360, 360};
+    const int labelWidths[4] = {495, 735, 615, 615};
+    const char* const labelCaptions[4] = {"MODE", "Source", "Slope", "Couple"};
+    for (int i = 0; i < 4; ++i) {
+        QLabel* label = new QLabel(labelCaptions[i], frame7);
+        label->setObjectName(QString("Label%1").arg(i + 1));
+        label->setGeometry(Twips(labelLefts[i], labelTops[i], labelWidths[i], 255));
+        labels_[static_cast<size_t>(i)] = label;
+        QComboBox* list = new QComboBox(frame7);
+        list->setObjectName(TRIGGER_LIST_NAMES[i]);
+        list->setGeometry(Twips(120, labelTops[i] + 240, 975, 315));
+        connect(list, &QComboBox::activated, this, [this, i, list](int position) {
+            emit TriggerListSelected(i, list->itemData(position).toInt());
+        });
+        triggerLists_[static_cast<size_t>(i)] = list;
+    }
+    QFont sourceFont = labels_[1]->font();
+    sourceFont.setPointSizeF(9.75);
+    labels_[1]->setFont(sourceFont);
+    for (int i = 0; i < 2; ++i) {
+        QPushButton* button = new QPushButton(i == 0 ? RUN_CAPTION_RUNNING : "AUTO SET", frame7);
+        button->setObjectName(QString("Command1(%1)").arg(i));
+        button->setGeometry(Twips(120, i == 0 ? 2640 : 3000, 975, 255));
+        command1_[static_cast<size_t>(i)] = button;
+    }
+    connect(command1_[0], &QPushButton::clicked, this, &ControlPanel::RunStopClicked);
+    connect(command1_[1], &QPushButton::clicked, this, &ControlPanel::AutoSetClicked);
+
+    frame1_ = Frame(client_, "Frame1", "TIME B", Twips(1320, 0, 1215, 1695));
+    frame2_ = Frame(client_, "Frame2", "TIME A", Twips(1320, 1680, 1215, 1695));
+    QGroupBox* frame5 = Frame(client_, "Frame5", "Vertical", Twips(0, 3360, 2535, 495));
+    QGroupBox* frame3 = Frame(client_, "Frame3", "", Twips(0, 3720, 1215, 2295));
+    QGroupBox* frame4 = Frame(client_, "Frame4", "", Twips(1320, 3720, 1215, 2295));
+
+    QWidget* listParents[6] = {frame1_, frame2_, frame3, frame4, frame3, frame4};
+    for (int i = 0; i < 6; ++i) {
+        QComboBox* list = new QComboBox(listParents[i]);
+        list->setObjectName(QString("Combo1(%1)").arg(i));
+        list->setGeometry(i < 2 ? Twips(120, 240, 975, 315) : Twips(120, 840, 975, 315));
+        connect(list, &QComboBox::activated, this, [this, i, list](int position) {
+            emit TimeVoltsListSelected(i, list->itemData(position).toInt());
+        });
+        combo1_[static_cast<size_t>(i)] = list;
+    }
+    QWidget* knobParents[4] = {frame1_, frame2_, frame3, frame4};
+    for (int i = 0; i < 4; ++i) {
+        KnobWidget* knob = new KnobWidget(knobParents[i]);
+        knob->setObjectName(QString("Picture1(%1)").arg(i));
+        knob->move(Twips(120, i < 2 ? 600 : 1200, 975, 975).topLeft());
+        connect(knob, &KnobWidget::Pressed, this, [this, i](float x, float y) { emit KnobPressed(i, x, y); });
+        knobs_[static_cast<size_t>(i)] = knob;
+    }
+
+    struct CheckPlace {
+        QWidget* parent;
+        QRect geometry;
+        const char* caption;
+    };
+    const CheckPlace checks[5] = {
+        {frame5, Twips(120, 240, 1095, 255), "CH.A"}, {frame5, Twips(1680, 240, 735, 255), "CH.B"},
+        {frame5, Twips(960, 240, 735, 255), "ADD"},   {client_, Twips(960, 4080, 615, 255), "X-Y"},
+        {client_, Twips(960, 3840, 735, 255), "SUB"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        QCheckBox* box = new QCheckBox(checks[i].caption, checks[i].parent);
+        box->setObjectName(QString("Check1(%1)").arg(i));
+        box->setGeometry(checks[i].geometry);
+        connect(box, &QCheckBox::clicked, this,
+                [this, i](bool checked) { emit ChannelCheckClicked(i, checked); });
+        check1_[static_cast<size_t>(i)] = box;
+    }
+    // SUB and X-Y sit across the channel frames' top edge: keep them above the frames.
+    check1_[3]->raise();
+    check1_[4]->raise();
+
+    const char* const couplingCaptions[3] = {"DC", "AC", "GND"};
+    QWidget* optionParents[2] = {frame3, frame4};
+    for (int channel = 0; channel < 2; ++channel) {
+        QButtonGroup* group = new QButtonGroup(this);
+        optionGroups_[static_cast<size_t>(channel)] = group;
+        for (int i = 0; i < 3; ++i) {
+            QRadioButton* option = new QRadioButton(couplingCaptions[i], optionParents[channel]);
+            option->setObjectName(QString("Option%1(%2)").arg(channel + 1).arg(i));
+            const int width = channel == 1 ? 735 : (i == 2 ? 735 : 615);
+            const int height = channel == 1 ? 255 : 195;
+            option->setGeometry(Twips(360, 120 + 240 * i, width, height));
+            group->addButton(option, i);
+            options_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = option;
+        }
+        connect(group, &QButtonGroup::idClicked, this,
+                [this, channel](int id) { emit CouplingSelected(channel, id); });
+    }
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName("Timer1");
+    timer1_->setInterval(10);
+
+    adjustSize();
+    setFixedSize(sizeHint());
+    move(7125 / TWIPS_PER_PIXEL, 1020 / TWIPS_PER_PIXEL);
+}
+
+QAction* ControlPanel::menuAction(const QString& name) {
+    return findChild<QAction*>(name);
+}
+
+void ControlPanel::FillControlLists() {
+    auto fill = [](QComboBox* list, auto labels) {
+        list->clear();
+        int position = 0;
+        for (const char* label : labels) list->addItem(label, position++);
+    };
+    fill(combo1_[0], TIMEBASE_LABELS);
+    fill(combo1_[1], TIMEBASE_LABELS);
+    fill(combo1_[2], VOLTS_LABELS_1X);
+    fill(combo1_[4], VOLTS_LABELS_10X);
+    fill(combo1_[3], VOLTS_LABELS_1X);
+    fill(combo1_[5], VOLTS_LABELS_10X);
+    fill(triggerLists_[0], std::array{"AUTO", "NORM", "SINGLE"});
+    fill(triggerLists_[1], std::array{"CH1", "CH2", "EXT"});
+    fill(triggerLists_[2], std::array{"Positive", "Negative"});
+    fill(triggerLists_[3], std::array{"AC", "TV-H", "TV-V"});
+}
+
+void ControlPanel::ApplyView(const ControlsView& view) {
+    const QSignalBlocker blockPanel(this);
+    for (QCheckBox* box : {check1_[2], check1_[3], check1_[4]}) box->setEnabled(view.mathChecksEnabled);
+    for (QComboBox* list : triggerLists_) list->setEnabled(view.triggerControlsEnabled);
+    for (QLabel* label : labels_) label->setEnabled(view.triggerControlsEnabled);
+
+    frame1_->setVisible(view.timeBFrameVisible);
+    frame2_->setGeometry(frame2_->x(), view.timeAFrame.top, frame2_->width(), view.timeAFrame.height);
+    combo1_[1]->move(combo1_[1]->x(), view.timeAListTop / TWIPS_PER_PIXEL);
+    const ControlRect& knob = view.timeAKnob;
+    knobs_[KNOB_TIME_A]->move(knob.left / TWIPS_PER_PIXEL, knob.top / TWIPS_PER_PIXEL);
+    knobs_[KNOB_TIME_A]->SetPictureSize(knob.width / TWIPS_PER_PIXEL, knob.height / TWIPS_PER_PIXEL);
+
+    for (size_t i = 0; i < combo1_.size(); ++i) {
+        const QSignalBlocker blocker(combo1_[i]);
+        combo1_[i]->setEnabled(view.timeVoltListsEnabled);
+        combo1_[i]->setCurrentIndex(view.timeVoltSelections[i]);
+    }
+    for (size_t i = 0; i < triggerLists_.size(); ++i) {
+        const QSignalBlocker blocker(triggerLists_[i]);
+        triggerLists_[i]->setCurrentIndex(view.triggerSelections[i]);
+    }
+    for (size_t i = 0; i < check1_.size(); ++i) {
+        const QSignalBlocker blocker(check1_[i]);
+        check1_[i]->setChecked(view.checks[i] != 0);
+    }
+    const int32_t selected[2] = {view.optionA, view.optionB};
+    for (size_t channel = 0; channel < 2; ++channel) {
+        const QSignalBlocker blocker(optionGroups_[channel]);
+        if (selected[channel] >= 0 && selected[channel] < 3)
+            options_[channel][static_cast<size_t>(selected[channel])]->setChecked(true);
+    }
+    combo1_[2]->setVisible(view.probe1ListsVisible);
+    combo1_[3]->setVisible(view.probe1ListsVisible);
+    combo1_[4]->setVisible(!view.probe1ListsVisible);
+    combo1_[5]->setVisible(!view.probe1ListsVisible);
+}
+
+void ControlPanel::ShowRunState(const char* caption) {
+    command1_[0]->setText(caption);
+}
+
+WindowBox ControlPanel::Box() const {
+    const QRect frame = frameGeometry();
+    return WindowBox{double(frame.x() * TWIPS_PER_PIXEL), double(frame.y() * TWIPS_PER_PIXEL),
+                     double(frame.width() * TWIPS_PER_PIXEL), double(frame.height() * TWIPS_PER_PIXEL)};
+}
+
+void ControlPanel::SetBox(const WindowBox& box) {
+    // The panel has a fixed size: only its place follows.
+    move(RoundToInt(box.left / TWIPS_PER_PIXEL), RoundToInt(box.top / TWIPS_PER_PIXEL));
+}
+
+void ControlPanel::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit Closing();
+}
+
+}  // namespace vireo

@@ -1,0 +1,81 @@
+// The control panel "controlform": timebases, volts/div, coupling, trigger, channel switches, the
+// run/stop and AUTO SET buttons, four knobs and the menus. It only shows things and reports user
+// actions; the application object decides what they do.
+#pragma once
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <array>
+
+#include "ui/KnobWidget.h"
+#include "ui/Knobs.h"
+#include "ui/SettingsSync.h"
+#include "ui/WindowLayout.h"
+
+namespace vireo {
+
+inline constexpr const char* PANEL_CAPTION = "Control";
+
+class ControlPanel : public QMainWindow {
+    Q_OBJECT
+public:
+    ControlPanel();
+
+    // Fills the eight lists in their fixed order; each item's value is its position.
+    void FillControlLists();
+    // Writes the view into every control without raising the controls' handlers.
+    void ApplyView(const ControlsView& view);
+    void ShowRunState(const char* caption);
+
+    QComboBox* combo1(int index) { return combo1_[static_cast<size_t>(index)]; }
+    QComboBox* triggerList(int index) { return triggerLists_[static_cast<size_t>(index)]; }  // Combo2..Combo5
+    QCheckBox* check1(int index) { return check1_[static_cast<size_t>(index)]; }
+    QRadioButton* option(int channel, int index) {
+        return options_[static_cast<size_t>(channel)][static_cast<size_t>(index)];
+    }
+    QPushButton* command1(int index) { return command1_[static_cast<size_t>(index)]; }
+    KnobWidget* knob(int index) { return knobs_[static_cast<size_t>(index)]; }
+    QTimer* captureTimer() { return timer1_; }
+    QAction* menuAction(const QString& name);
+
+    WindowBox Box() const;
+    void SetBox(const WindowBox& box);
+
+signals:
+    void TimeVoltsListSelected(int listIndex, int value);
+    void TriggerListSelected(int listIndex, int value);  // 0 Combo2 (mode) .. 3 Combo5 (couple)
+    void ChannelCheckClicked(int checkIndex, bool checked);
+    void CouplingSelected(int channel, int option);
+    void RunStopClicked();
+    void AutoSetClicked();
+    void KnobPressed(int knob, float x, float y);
+    void MenuTriggered(const QString& name);
+    void Closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* client_;
+    QGroupBox* frame1_;  // TIME B
+    QGroupBox* frame2_;  // TIME A
+    std::array<QComboBox*, 6> combo1_{};
+    std::array<QComboBox*, 4> triggerLists_{};
+    std::array<QLabel*, 4> labels_{};
+    std::array<QCheckBox*, 5> check1_{};
+    std::array<std::array<QRadioButton*, 3>, 2> options_{};
+    std::array<QButtonGroup*, 2> optionGroups_{};
+    std::array<QPushButton*, 2> command1_{};
+    std::array<KnobWidget*, 4> knobs_{};
+    QTimer* timer1_;
+};
+
+}  // namespace vireo

@@ -1,0 +1,209 @@
+#include "MainWindow.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "acquisition/Rounding.h"
+
+namespace vireo {
+
+namespace {
+
+constexpr int TOOLBAR_HEIGHT = 27;  // pixels
+constexpr int STATUS_HEIGHT = 19;   // pixels
+constexpr int SCREEN_LEFT = 32;     // 480 twips
+constexpr int SCREEN_TOP = 24;      // 360 twips
+constexpr int SLIDER_WIDTH = 18;    // 270 twips
+constexpr int SLIDER_B_LEFT = 16;   // 240 twips
+constexpr int ICON_SIZE = 20;
+const QColor MAIN_CURSOR_COLOUR(0, 255, 0);
+const QColor SINGLE_CURSOR_COLOUR(255, 255, 0);
+
+// Our own toolbar pictures: a short label on a small plate, in the colours of the screens.
+QIcon ToolbarIcon(const char* key) {
+    struct Face {
+        const char* key;
+        const char* label;
+        QColor colour;
+    };
+    static const Face faces[] = {
+        {"exit", "EX", QColor(220, 60, 60)},        {"load", "LD", QColor(90, 160, 230)},
+        {"save", "SV", QColor(90, 160, 230)},       {"pic", "PIC", QColor(120, 200, 120)},
+        {"clipboard", "CB", QColor(120, 200, 120)}, {"print", "PR", QColor(120, 200, 120)},
+        {"fft", "FFT", QColor(0, 220, 220)},        {"dual", "DW", QColor(230, 230, 230)},
+        {"scroll", "RL", QColor(230, 230, 230)},    {"gride", "#", QColor(160, 160, 160)},
+        {"line", "/", QColor(255, 255, 255)},       {"linear", "~", QColor(255, 255, 255)},
+        {"safe", "OK", QColor(240, 200, 60)},       {"cal", "CAL", QColor(240, 200, 60)},
+        {"auto", "AS", QColor(240, 200, 60)},       {"probe1", "1x", QColor(255, 0, 255)},
+        {"probe2", "10x", QColor(255, 0, 255)},
+    };
+    const Face* face = &faces[0];
+    for (const Face& candidate : faces)
+        if (qstrcmp(candidate.key, key) == 0) face = &candidate;
+    QPixmap pixmap(ICON_SIZE, ICON_SIZE);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(20, 20, 20));
+    painter.setPen(QPen(face->colour, 1.5));
+    painter.drawRoundedRect(QRectF(1, 1, ICON_SIZE - 2, ICON_SIZE - 2), 3, 3);
+    QFont font = painter.font();
+    font.setPixelSize(qstrlen(face->label) > 2 ? 7 : 9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, ICON_SIZE, ICON_SIZE), Qt::AlignCenter, face->label);
+    return QIcon(pixmap);
+}
+
+int Pixels(double value) {
+    return RoundToInt(value);
+}
+
+}  // namespace
+
+MainWindow::MainWindow() {
+    setObjectName("mainform");
+    setWindowTitle(MAIN_CAPTION);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    toolbar1_ = new QToolBar(this);
+    toolbar1_->setObjectName("Toolbar1");
+    toolbar1_->setIconSize(QSize(ICON_SIZE, ICON_SIZE));
+    toolbar1_->setMovable(false);
+    for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
+        QAction* action = toolbar1_->addAction(ToolbarIcon(button.key), button.tooltip);
+        action->setObjectName(button.key);
+        action->setToolTip(button.tooltip);
+        const QString key = button.key;
+        connect(action, &QAction::triggered, this, [this, key] { emit ToolbarClicked(key); });
+        actions_[key] = action;
+    }
+    for (const char* key : {"fft", "dual", "scroll", "gride", "line", "linear", "safe", "probe1", "probe2"})
+        actions_.at(key)->setCheckable(true);
+
+    picture1_ = new ScreenWidget(screens.picture1, MAIN_CURSOR_COLOUR, this);
+    picture1_->setObjectName("Picture1");
+    picture2_ = new ScreenWidget(screens.picture2, MAIN_CURSOR_COLOUR, this);
+    picture2_->setObjectName("Picture2");
+    picture3_ = new ScreenWidget(screens.picture3, SINGLE_CURSOR_COLOUR, this);
+    picture3_->setObjectName("Picture3");
+    picture3_->hide();
+    picture1_->move(SCREEN_LEFT, SCREEN_TOP);
+    picture2_->move(SCREEN_LEFT, 240);
+    picture3_->move(SCREEN_LEFT, SCREEN_TOP);
+    picture1_->SetPictureSize(249, 209);
+    picture2_->SetPictureSize(249, 49);
+    picture3_->SetPictureSize(161, 97);
+
+    picture4_ = new QLabel(this);
+    picture4_->setObjectName("Picture4");
+    picture4_->setGeometry(128, 320, 169, 49);
+    picture4_->hide();
+
+    const int sliderLefts[3] = {0, SLIDER_B_LEFT, 432};
+    for (int i = 0; i < 3; ++i) {
+        QSlider* slider = new QSlider(Qt::Vertical, this);
+        slider->setObjectName(QString("Slider1(%1)").arg(i));
+        slider->setRange(0, 254);
+        slider->setPageStep(5);
+        slider->setSingleStep(1);
+        slider->setInvertedAppearance(true);  // 0 at the top, 254 at the bottom
+        slider->setInvertedControls(true);
+        slider->setGeometry(sliderLefts[i], SCREEN_TOP, SLIDER_WIDTH, 337);
+        connect(slider, &QSlider::valueChanged, this, [this, i](int value) { emit SliderMoved(i, value); });
+        sliders_[static_cast<size_t>(i)] = slider;
+    }
+    sliders_[2]->hide();
+
+    statusBar1_ = new QStatusBar(this);
+    statusBar1_->setObjectName("StatusBar1");
+    statusBar1_->setSizeGripEnabled(false);
+    statusText_ = new QLabel(" ", statusBar1_);
+    statusText_->setObjectName("StatusText");
+    statusBar1_->addWidget(statusText_, 1);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName("Timer1");
+    timer1_->setInterval(100);
+
+    setMinimumSize(1, 1);
+    SetBox(WindowBox{1380, 1560, 6870, 6345});
+}
+
+void MainWindow::SetStatusText(const QString& text) {
+    statusText_->setText(text);
+}
+QString MainWindow::StatusText() const {
+    return statusText_->text();
+}
+
+void MainWindow::ApplyScreensLayout(const ScreensLayout& layout) {
+    picture1_->SetPictureSize(std::max(Pixels(layout.picture1Width), 1),
+                              std::max(Pixels(layout.picture1Height), 1));
+    picture2_->move(SCREEN_LEFT, Pixels(layout.picture2Top));
+    picture2_->SetPictureSize(std::max(Pixels(layout.picture2Width), 1),
+                              std::max(Pixels(layout.picture2Height), 1));
+    picture3_->SetPictureSize(std::max(Pixels(layout.picture3Width), 1),
+                              std::max(Pixels(layout.picture3Height), 1));
+    const int sliderHeight = std::max(Pixels(layout.sliderHeight), 1);
+    sliders_[0]->resize(SLIDER_WIDTH, sliderHeight);
+    sliders_[1]->resize(SLIDER_WIDTH, sliderHeight);
+    sliders_[2]->setGeometry(Pixels(layout.triggerSliderLeft), SCREEN_TOP, SLIDER_WIDTH, sliderHeight);
+}
+
+void MainWindow::ApplyView(const ControlsView& view) {
+    for (int i = 0; i < 3; ++i) {
+        QSignalBlocker blocker(sliders_[static_cast<size_t>(i)]);
+        sliders_[static_cast<size_t>(i)]->setValue(view.sliderValues[static_cast<size_t>(i)]);
+    }
+    const std::pair<const char*, bool> pressed[] = {
+        {"gride", view.gride}, {"line", view.line},     {"linear", view.linear},
+        {"dual", view.dual},   {"scroll", view.scroll}, {"fft", view.fft},
+        {"safe", view.safe},   {"probe1", view.probe1}, {"probe2", view.probe2}};
+    for (const auto& [key, on] : pressed) {
+        QAction* action = actions_.at(key);
+        QSignalBlocker blocker(action);
+        action->setChecked(on);
+    }
+    picture1_->setVisible(view.picture1Visible);
+    picture2_->setVisible(view.picture2Visible);
+    picture3_->setVisible(view.picture3Visible);
+    picture2_->SetZoomFrame(view.zoomFrame, view.zoomFrameVisible);
+}
+
+WindowBox MainWindow::Box() const {
+    const QRect frame = frameGeometry();
+    return WindowBox{double(frame.x() * TWIPS_PER_PIXEL), double(frame.y() * TWIPS_PER_PIXEL),
+                     double(frame.width() * TWIPS_PER_PIXEL), double(frame.height() * TWIPS_PER_PIXEL)};
+}
+
+void MainWindow::SetBox(const WindowBox& box) {
+    // The box includes the window frame; the client area is what remains inside it.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const int frameWidth = frame.width() - client.width();
+    const int frameHeight = frame.height() - client.height();
+    move(Pixels(box.left / TWIPS_PER_PIXEL), Pixels(box.top / TWIPS_PER_PIXEL));
+    resize(std::max(Pixels(box.width / TWIPS_PER_PIXEL) - frameWidth, 1),
+           std::max(Pixels(box.height / TWIPS_PER_PIXEL) - frameHeight, 1));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    toolbar1_->setGeometry(0, 0, width(), TOOLBAR_HEIGHT);
+    statusBar1_->setGeometry(0, height() - STATUS_HEIGHT, width(), STATUS_HEIGHT);
+    emit LayoutNeeded();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) emit LayoutNeeded();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit Closing();
+}
+
+}  // namespace vireo

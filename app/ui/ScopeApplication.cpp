@@ -1,0 +1,450 @@
+#include "ScopeApplication.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextBrowser>
+#include <chrono>
+
+#include "acquisition/CaptureCycle.h"
+#include "acquisition/InstrumentState.h"
+#include "acquisition/StartUp.h"
+#include "common/Messages.h"
+#include "display/PlotDraw.h"
+#include "files/ConfigFile.h"
+#include "measure/Cursors.h"
+#include "ui/ControlActions.h"
+#include "ui/Knobs.h"
+#include "ui/SplashWindow.h"
+
+namespace vireo {
+
+namespace {
+
+constexpr const char* EXIT_QUESTION = "Program Exit ?";
+constexpr const char* EXIT_TITLE = "Exit";
+constexpr const char* HELP_FILE = "Help.html";
+constexpr uint32_t KNOB_FOREGROUND = 0x000000;
+
+}  // namespace
+
+ScopeApplication::ScopeApplication(bool showSplash)
+    : main_(std::make_unique<MainWindow>()),
+      panel_(std::make_unique<ControlPanel>()),
+      showSplash_(showSplash) {
+    ConnectWindows();
+    // The toolbar buttons and menu items whose tools are not part of the program yet stay disabled.
+    for (const char* key : {"load", "save", "pic", "clipboard", "print", "safe", "cal", "auto"})
+        main_->toolbarAction(key)->setEnabled(false);
+    for (const char* name :
+         {"mnu_save", "mnu_load", "mnu_save_picture", "mnu_copy_clipboard", "mnu_graph_print"})
+        panel_->menuAction(name)->setEnabled(false);
+    panel_->command1(1)->setEnabled(false);
+}
+
+ScopeApplication::~ScopeApplication() {
+    CloseDeviceOnce();
+}
+
+void ScopeApplication::ConnectWindows() {
+    MainWindow* main = main_.get();
+    ControlPanel* panel = panel_.get();
+    connect(main, &MainWindow::ToolbarClicked, this, &ScopeApplication::OnToolbar);
+    connect(main, &MainWindow::SliderMoved, this, &ScopeApplication::OnSlider);
+    connect(main, &MainWindow::LayoutNeeded, this, &ScopeApplication::LayoutMainWindow);
+    connect(main, &MainWindow::Closing, this, &ScopeApplication::OnWindowClosing);
+    connect(main->picture1(), &ScreenWidget::MousePressed, this, &ScopeApplication::OnMainScreenPress);
+    connect(main->picture1(), &ScreenWidget::MouseMoved, this, &ScopeApplication::OnMainScreenMove);
+    connect(main->picture3(), &ScreenWidget::MousePressed, this, &ScopeApplication::OnSingleScreenPress);
+    connect(main->picture3(), &ScreenWidget::MouseMoved, this, &ScopeApplication::OnSingleScreenMove);
+    connect(main->picture2(), &ScreenWidget::MousePressed, this,
+            [this](float x, float, bool leftOnly) { OnStripPoint(x, leftOnly); });
+    connect(main->picture2(), &ScreenWidget::MouseMoved, this,
+            [this](float x, float, bool leftOnly) { OnStripPoint(x, leftOnly); });
+    // The first start calibrates through the calibration window once the program has one; until
+    // then the timer's tick only switches it off.
+    connect(main->firstStartTimer(), &QTimer::timeout, this, [this] { SetFirstStartTimer(false); });
+    main->picture1()->SetCursorLines(&cursors.mainLines);
+    main->picture3()->SetCursorLines(&cursors.secondLines);
+
+    connect(panel, &ControlPanel::TimeVoltsListSelected, this, &ScopeApplication::OnTimeVoltsList);
+    connect(panel, &ControlPanel::TriggerListSelected, this, &ScopeApplication::OnTriggerList);
+    connect(panel, &ControlPanel::ChannelCheckClicked, this, &ScopeApplication::OnChannelCheck);
+    connect(panel, &ControlPanel::CouplingSelected, this, &ScopeApplication::OnCoupling);
+    connect(panel, &ControlPanel::RunStopClicked, this, &ScopeApplication::OnRunStop);
+    connect(panel, &ControlPanel::AutoSetClicked, this, &ScopeApplication::OnAutoSet);
+    connect(panel, &ControlPanel::KnobPressed, this, &ScopeApplication::OnKnob);
+    connect(panel, &ControlPanel::MenuTriggered, this, &ScopeApplication::OnMenu);
+    connect(panel, &ControlPanel::Closing, this, &ScopeApplication::OnWindowClosing);
+    connect(panel->captureTimer(), &QTimer::timeout, this, [this] {
+        if (!ending_) CaptureCycle(*this);
+    });
+}
+
+void ScopeApplication::Start() {
+    StartUp(*this);
+    deviceOpen_ = true;
+    main_->show();
+}
+
+void ScopeApplication::CloseDeviceOnce() {
+    if (!deviceOpen_) return;
+    deviceOpen_ = false;
+    CloseDevice();
+}
+
+// --- ProgramHost -------------------------------------------------------------------------------
+
+void ScopeApplication::RefreshScreens() {
+    vireo::RefreshScreens(*this);
+}
+
+void ScopeApplication::ShowRunState() {
+    panel_->ShowRunState(RunCaption());
+}
+
+void ScopeApplication::EndProgram() {
+    ending_ = true;
+    panel_->captureTimer()->stop();
+    main_->firstStartTimer()->stop();
+    CloseDeviceOnce();
+    QCoreApplication::exit(0);
+}
+
+double ScopeApplication::Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void ScopeApplication::ShowSplash() {
+    if (!showSplash_) return;
+    SplashWindow splash;
+    splash.exec();
+}
+
+void ScopeApplication::FillControlLists() {
+    panel_->FillControlLists();
+}
+
+void ScopeApplication::ApplySettingsToControls() {
+    ControlsView view;
+    if (!ApplySettingsToState(Now(), screens.picture2.Width(), screens.picture2.Height(), view)) return;
+    panel_->ApplyView(view);
+    main_->ApplyView(view);
+    ShowRunState();
+    DrawKnobs();
+    ClearCursors();
+}
+
+void ScopeApplication::SetCaptureTimer(bool on) {
+    if (on && !ending_)
+        panel_->captureTimer()->start();
+    else
+        panel_->captureTimer()->stop();
+}
+
+void ScopeApplication::ArrangeWindows() {
+    if (main_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        main_->showNormal();
+    ArrangedWindows arranged =
+        ArrangeWindowBoxes(main_->Box(), panel_->Box(), ScreenWidthTwips(), ScreenHeightTwips());
+    main_->SetBox(arranged.main);
+    panel_->SetBox(arranged.panel);
+}
+
+void ScopeApplication::ShowControlPanel() {
+    panel_->show();
+}
+
+void ScopeApplication::LoadConfig() {
+    vireo::LoadConfig();
+}
+
+void ScopeApplication::SetFirstStartTimer(bool on) {
+    if (on)
+        main_->firstStartTimer()->start();
+    else
+        main_->firstStartTimer()->stop();
+}
+
+// --- DisplayHost -------------------------------------------------------------------------------
+
+void ScopeApplication::RefreshPicture(Picture picture) {
+    ScreenWidget* widget = picture == Picture::Main       ? main_->picture1()
+                           : picture == Picture::Overview ? main_->picture2()
+                                                          : main_->picture3();
+    widget->update();
+}
+
+void ScopeApplication::FftViewSwitchedOff() {
+    QAction* fft = main_->toolbarAction("fft");
+    const QSignalBlocker blocker(fft);
+    fft->setChecked(false);
+}
+
+// --- Window pieces -----------------------------------------------------------------------------
+
+void ScopeApplication::ClearCursors() {
+    HideCursorLines();
+    main_->SetStatusText(CLEARED_STATUS);
+    main_->picture1()->update();
+    main_->picture3()->update();
+}
+
+void ScopeApplication::DrawKnobs() {
+    for (int index = 0; index < KNOB_COUNT; ++index) {
+        const Knob knob = static_cast<Knob>(index);
+        KnobWidget* widget = panel_->knob(index);
+        ScreenSurface& surface = widget->Surface();
+        state.knobGraph = KnobRecord(surface.Width(), surface.Height());
+        if (knob == KNOB_TIME_A) widget->ClearToBackground();
+        PlotSurface* plot = surface.Surface();
+        plot->penColor = KNOB_FOREGROUND;
+        plot->brushColor = KNOB_FOREGROUND;
+        state.lastResult =
+            plotdraw::graph_knob(plot, &state.knobGraph, KnobPosition(knob, KnobStoredValue(knob)));
+        widget->update();
+    }
+}
+
+double ScopeApplication::ScreenWidthTwips() const {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() * double(TWIPS_PER_PIXEL) : 0.0;
+}
+
+double ScopeApplication::ScreenHeightTwips() const {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() * double(TWIPS_PER_PIXEL) : 0.0;
+}
+
+void ScopeApplication::LayoutMainWindow() {
+    if (layingOut_) return;  // our own resize of the main window comes back here
+    layingOut_ = true;
+    const bool minimised = main_->windowState() & Qt::WindowMinimized;
+    WindowsLayout layout = LayoutWindows(main_->Box(), panel_->Box(), minimised, ScreenWidthTwips());
+    if (layout.minimised) {
+        panel_->hide();
+        layingOut_ = false;
+        return;
+    }
+    if (!(layout.main == main_->Box())) main_->SetBox(layout.main);
+    panel_->SetBox(layout.panel);
+    panel_->setVisible(layout.panelVisible);
+
+    main_->ApplyScreensLayout(LayoutScreens(main_->width(), main_->height()));
+    SetScreenRecords(screens.picture1.Width(), screens.picture1.Height(), screens.picture2.Width(),
+                     screens.picture2.Height(), screens.picture3.Width(), screens.picture3.Height());
+    main_->picture2()->SetZoomFrame(PlaceZoomFrame(screens.picture2.Width(), screens.picture2.Height()),
+                                    main_->picture2()->ZoomFrameVisible());
+    ClearCursors();
+    RefreshScreens();
+    layingOut_ = false;
+}
+
+void ScopeApplication::SaveWindowPlacement() {
+    savedPlacement_ = SavePlacement(main_->Box(), panel_->Box());
+}
+
+void ScopeApplication::RestoreWindowPlacement() {
+    const SavedPlacement& p = savedPlacement_;
+    main_->showNormal();
+    main_->SetBox(WindowBox{double(p[1]), double(p[0]), double(p[2]), double(p[3])});
+    panel_->SetBox(WindowBox{double(p[5]), double(p[4]), double(p[6]), double(p[7])});
+}
+
+// --- User actions ------------------------------------------------------------------------------
+
+bool ScopeApplication::ConfirmExit() {
+    return ShowMessage(EXIT_QUESTION, EXIT_TITLE, MessageButtons::OkCancel) == MessageAnswer::Ok;
+}
+
+void ScopeApplication::CommonTail() {
+    ApplySettingsToControls();
+    ClearCursors();
+    RefreshScreens();
+}
+
+void ScopeApplication::OnToolbar(const QString& key) {
+    if (key == "exit") {
+        if (ConfirmExit()) {
+            EndProgram();
+            return;
+        }
+        ClearCursors();
+        RefreshScreens();
+        return;
+    }
+    if (key == "fft")
+        ToggleFft();
+    else if (key == "dual")
+        ToggleDual();
+    else if (key == "scroll")
+        ToggleScroll();
+    else if (key == "gride")
+        ToggleGrid();
+    else if (key == "line")
+        ToggleLine();
+    else if (key == "linear")
+        ToggleLinear();
+    else if (key == "probe1")
+        SetProbe(1);
+    else if (key == "probe2")
+        SetProbe(10);
+    else
+        return;
+    CommonTail();
+}
+
+void ScopeApplication::OnMenu(const QString& name) {
+    if (name == "mnu_exit") {
+        if (ConfirmExit()) EndProgram();
+    } else if (name == "mnu_whoami") {
+        if (!splash_) {
+            splash_ = new SplashWindow(main_.get());
+            splash_->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        splash_->show();
+    } else if (name == "mnu_help") {
+        ShowHelp();
+    }
+}
+
+void ScopeApplication::ShowHelp() {
+    if (!help_) {
+        help_ = new QTextBrowser(main_.get());
+        help_->setObjectName("HelpWindow");
+        help_->setWindowFlags(Qt::Window);
+        help_->setWindowTitle("Vireo Help");
+        help_->resize(640, 520);
+        help_->setAttribute(Qt::WA_DeleteOnClose);
+        // The help document is shipped beside the program (or in its share folder when installed).
+        const QString base = QCoreApplication::applicationDirPath();
+        for (const QString& candidate : {base + "/" + HELP_FILE, base + "/../share/vireo/" + HELP_FILE}) {
+            if (QFileInfo::exists(candidate)) {
+                help_->setSource(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
+                break;
+            }
+        }
+        if (help_->source().isEmpty())
+            help_->setHtml(
+                QString("<p>The help document %1 was not found beside the program.</p>").arg(HELP_FILE));
+    }
+    help_->show();
+    help_->raise();
+}
+
+void ScopeApplication::OnTimeVoltsList(int listIndex, int value) {
+    SelectTimeVoltsList(listIndex, value);
+    ApplySettingsToControls();
+    main_->SetStatusText(QString::fromStdString(SampleTimeText()));
+}
+
+void ScopeApplication::OnTriggerList(int listIndex, int value) {
+    switch (listIndex) {
+        case 0: SelectTriggerMode(value); break;
+        case 1: SelectTriggerSource(value); break;
+        case 2: SelectTriggerSlope(value); break;
+        default: SelectTriggerCouple(value); break;
+    }
+    ApplySettingsToControls();
+}
+
+void ScopeApplication::OnChannelCheck(int checkIndex, bool checked) {
+    ClickChannelCheck(checkIndex, checked);
+    ApplySettingsToControls();
+}
+
+void ScopeApplication::OnCoupling(int channel, int option) {
+    SelectCoupling(channel, option);
+    ApplySettingsToControls();
+}
+
+void ScopeApplication::OnRunStop() {
+    ToggleRunStop(Now());
+    ShowRunState();
+    SetCaptureTimer(true);
+    ClearCursors();
+    ApplySettingsToControls();
+    state.settingsChanged = 0;
+}
+
+void ScopeApplication::OnAutoSet() {
+    StartPreparation(Now());
+    ShowRunState();
+    SetCaptureTimer(true);
+    ClearCursors();
+    ApplySettingsToControls();
+}
+
+void ScopeApplication::OnKnob(int knob, float x, float y) {
+    if (state.stopped == 1) return;  // the knobs are frozen while acquisition is held
+    ScreenSurface& surface = panel_->knob(knob)->Surface();
+    KnobFromPoint(static_cast<Knob>(knob), x, y, surface.Width(), surface.Height());
+    ApplySettingsToControls();
+    RefreshScreens();
+    main_->SetStatusText(QString::fromStdString(SampleTimeText()));
+}
+
+void ScopeApplication::OnSlider(int index, int value) {
+    MoveSlider(index, value);
+}
+
+void ScopeApplication::OnMainScreenPress(float x, float y, bool leftOnly) {
+    if (!leftOnly) return;
+    cursors.cursorDragging = 0;
+    std::string status;
+    if (MoveMainCursors(x, y, main_->picture1()->width(), main_->picture1()->height(), status))
+        main_->SetStatusText(QString::fromStdString(status));
+    main_->picture1()->update();
+}
+
+void ScopeApplication::OnMainScreenMove(float x, float y, bool leftOnly) {
+    const double width = main_->picture1()->width(), height = main_->picture1()->height();
+    std::string status;
+    if (state.fftView == 1 && ShowSpectrumPoint(x, y, width, height, status))
+        main_->SetStatusText(QString::fromStdString(status));
+    if (leftOnly) {
+        cursors.cursorDragging = 1;
+        if (MoveMainCursors(x, y, width, height, status))
+            main_->SetStatusText(QString::fromStdString(status));
+        main_->picture1()->update();
+    }
+}
+
+void ScopeApplication::OnSingleScreenPress(float x, float y, bool leftOnly) {
+    if (!leftOnly) return;
+    cursors.cursorDragging = 0;
+    std::string status;
+    if (MoveSecondCursors(x, y, main_->picture3()->width(), main_->picture3()->height(), status))
+        main_->SetStatusText(QString::fromStdString(status));
+    main_->picture3()->update();
+}
+
+void ScopeApplication::OnSingleScreenMove(float x, float y, bool leftOnly) {
+    if (!leftOnly) return;
+    cursors.cursorDragging = 1;
+    std::string status;
+    if (MoveSecondCursors(x, y, main_->picture3()->width(), main_->picture3()->height(), status))
+        main_->SetStatusText(QString::fromStdString(status));
+    main_->picture3()->update();
+}
+
+void ScopeApplication::OnStripPoint(float x, bool leftOnly) {
+    if (!leftOnly) return;
+    ZoomFrameRect frame;
+    if (ZoomFrameFromPoint(x, screens.picture2.Width(), screens.picture2.Height(), frame))
+        main_->picture2()->SetZoomFrame(frame, main_->picture2()->ZoomFrameVisible());
+}
+
+void ScopeApplication::OnWindowClosing() {
+    if (ending_) return;
+    ending_ = true;
+    panel_->captureTimer()->stop();
+    main_->firstStartTimer()->stop();
+    CloseDeviceOnce();
+    QCoreApplication::exit(0);
+}
+
+}  // namespace vireo

@@ -1,0 +1,99 @@
+// The program's windows put together: it implements what the acquisition engine and the display
+// need from the window system, and turns every user action on the two windows into the state
+// changes and redraws the program defines.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "acquisition/ProgramHost.h"
+#include "display/ScreenRefresh.h"
+#include "ui/ControlPanel.h"
+#include "ui/MainWindow.h"
+#include "ui/WindowLayout.h"
+
+class QTextBrowser;
+
+namespace vireo {
+
+class SplashWindow;
+
+class ScopeApplication : public QObject, public ProgramHost, public DisplayHost {
+    Q_OBJECT
+public:
+    // `showSplash` false skips the splash (tests); the start-up order is otherwise unchanged.
+    explicit ScopeApplication(bool showSplash = true);
+    ~ScopeApplication() override;
+
+    // The main window's load: the start-up sequence, then the main window is shown.
+    void Start();
+
+    MainWindow* mainWindow() { return main_.get(); }
+    ControlPanel* controlPanel() { return panel_.get(); }
+    bool DeviceOpen() const { return deviceOpen_; }
+    // Closes the device if it is still open (the program's end).
+    void CloseDeviceOnce();
+
+    // ProgramHost
+    void RefreshScreens() override;
+    void ShowRunState() override;
+    void EndProgram() override;
+    double Now() override;
+    void ShowSplash() override;
+    void FillControlLists() override;
+    void ApplySettingsToControls() override;
+    void SetCaptureTimer(bool on) override;
+    void ArrangeWindows() override;
+    void ShowControlPanel() override;
+    void LoadConfig() override;
+    void SetFirstStartTimer(bool on) override;
+
+    // DisplayHost
+    void RefreshPicture(Picture picture) override;
+    void FftViewSwitchedOff() override;
+
+    void ClearCursors();
+    void DrawKnobs();
+    void LayoutMainWindow();
+    void SaveWindowPlacement();
+    void RestoreWindowPlacement();
+
+    // User actions, as the windows report them.
+    void OnToolbar(const QString& key);
+    void OnMenu(const QString& name);
+    void OnTimeVoltsList(int listIndex, int value);
+    void OnTriggerList(int listIndex, int value);
+    void OnChannelCheck(int checkIndex, bool checked);
+    void OnCoupling(int channel, int option);
+    void OnRunStop();
+    void OnAutoSet();
+    void OnKnob(int knob, float x, float y);
+    void OnSlider(int index, int value);
+    void OnMainScreenPress(float x, float y, bool leftOnly);
+    void OnMainScreenMove(float x, float y, bool leftOnly);
+    void OnSingleScreenPress(float x, float y, bool leftOnly);
+    void OnSingleScreenMove(float x, float y, bool leftOnly);
+    void OnStripPoint(float x, bool leftOnly);
+    void OnWindowClosing();
+
+private:
+    bool ConfirmExit();
+    void CommonTail();
+    void ShowHelp();
+    void ConnectWindows();
+    double ScreenWidthTwips() const;
+    double ScreenHeightTwips() const;
+
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<ControlPanel> panel_;
+    QPointer<SplashWindow> splash_;
+    QPointer<QTextBrowser> help_;
+    bool showSplash_;
+    bool deviceOpen_ = false;
+    bool ending_ = false;
+    bool layingOut_ = false;
+    SavedPlacement savedPlacement_{};
+};
+
+}  // namespace vireo
