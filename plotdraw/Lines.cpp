@@ -1,0 +1,190 @@
+// Lines with pens: one-pixel solid and dotted lines by an exact Bresenham walk, wider pens as
+// bands of parallel one-pixel lines, everything clipped to the canvas before the walk starts.
+#include <algorithm>
+#include <cstdlib>
+
+#include "RasterMath.h"
+#include "Rasteriser.h"
+
+namespace vireo::raster {
+
+namespace {
+
+constexpr int64_t DOT_PERIOD = 2 * DOT_RUN;
+
+// A one-pixel line in walking form: t = 0 .. n-1 steps along the major axis, and the minor axis
+// advances by m(t) = floor((2 t d + n - bias) / 2n), the nearest pixel to the ideal line. `bias`
+// breaks ties towards the smaller minor coordinate: rounding half down when the minor coordinate
+// grows, half up when it shrinks.
+struct Walk {
+    int64_t u0, v0;  // start on the major and minor axes
+    int64_t su, sv;  // directions (-1, 0, +1)
+    int64_t n, d;    // major length (pixels drawn) and minor travel
+    int64_t bias;
+    int64_t uLimit, vLimit;  // canvas extent on the major and minor axes
+};
+
+// The steps t of the walk whose pixels lie on the canvas, as [first, last]; false when none do.
+bool VisibleSteps(const Walk& w, int64_t& first, int64_t& last) {
+    first = 0;
+    last = w.n - 1;
+    if (w.su > 0) {
+        first = std::max(first, -w.u0);
+        last = std::min(last, w.uLimit - 1 - w.u0);
+    } else {
+        first = std::max(first, w.u0 - (w.uLimit - 1));
+        last = std::min(last, w.u0);
+    }
+    if (first > last) return false;
+
+    if (w.d == 0) return w.v0 >= 0 && w.v0 < w.vLimit;
+
+    // Allowed range of m(t); m never decreases and starts at 0.
+    const int64_t mLow = w.sv > 0 ? -w.v0 : w.v0 - (w.vLimit - 1);
+    const int64_t mHigh = w.sv > 0 ? w.vLimit - 1 - w.v0 : w.v0;
+    if (mHigh < 0) return false;
+    const Wide twoN = Wide(2) * w.n;
+    const Wide twoD = Wide(2) * w.d;
+    // m(t) >= k  <=>  t >= ceil((2kn - n + bias) / 2d)
+    if (mLow > 0) {
+        const Wide t = CeilDiv(twoN * mLow - w.n + w.bias, twoD);
+        first = std::max(first, ClampToInt64(t, 0, w.n));
+    }
+    // m(t) <= k  <=>  m(t) < k + 1
+    const Wide t = CeilDiv(twoN * (Wide(mHigh) + 1) - w.n + w.bias, twoD) - 1;
+    last = std::min(last, ClampToInt64(t, -1, w.n));
+    return first <= last;
+}
+
+// Fills `count` pixels from index i in steps of `step`, dotted or solid, with the dot phase of the
+// first one given. Indices rather than pointers: a walk may end one step beyond the canvas.
+inline void StraightRun(uint32_t* pixels, ptrdiff_t i, ptrdiff_t step, int64_t count, uint32_t color,
+                        bool dotted, int64_t phase) {
+    if (!dotted) {
+        if (step == 1) {
+            std::fill_n(pixels + i, count, color);
+        } else {
+            for (int64_t k = 0; k < count; ++k, i += step) pixels[i] = color;
+        }
+        return;
+    }
+    int64_t done = 0;
+    while (done < count) {
+        if (phase < DOT_RUN) {
+            const int64_t run = std::min<int64_t>(DOT_RUN - phase, count - done);
+            for (int64_t k = 0; k < run; ++k, i += step) pixels[i] = color;
+            done += run;
+            phase = DOT_RUN;
+        } else {
+            const int64_t gap = std::min<int64_t>(DOT_PERIOD - phase, count - done);
+            i += step * gap;
+            done += gap;
+            phase = 0;
+        }
+    }
+}
+
+void ThinLine(const Canvas& canvas, uint32_t color, bool dotted, int64_t x0, int64_t y0, int64_t x1,
+              int64_t y1) {
+    const int64_t dx = x1 - x0;
+    const int64_t dy = y1 - y0;
+    const int64_t adx = std::llabs(dx);
+    const int64_t ady = std::llabs(dy);
+    if (adx == 0 && ady == 0) return;
+
+    const bool xMajor = adx >= ady;
+    Walk w{};
+    w.u0 = xMajor ? x0 : y0;
+    w.v0 = xMajor ? y0 : x0;
+    w.su = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const int64_t minorDelta = xMajor ? dy : dx;
+    w.sv = minorDelta > 0 ? 1 : (minorDelta < 0 ? -1 : 0);
+    w.n = xMajor ? adx : ady;
+    w.d = xMajor ? ady : adx;
+    w.bias = w.sv > 0 ? 1 : 0;
+    w.uLimit = xMajor ? canvas.width : canvas.height;
+    w.vLimit = xMajor ? canvas.height : canvas.width;
+
+    int64_t first = 0;
+    int64_t last = w.n - 1;
+    int64_t m = 0;
+    int64_t rem = w.n - w.bias;  // 2 t d + n - bias, reduced modulo 2n
+    const bool inside = x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < canvas.width && x1 < canvas.width &&
+                        y0 < canvas.height && y1 < canvas.height;
+    if (!inside) {
+        if (!VisibleSteps(w, first, last)) return;
+        if (first > 0) {
+            const Wide num = Wide(2) * first * w.d + w.n - w.bias;
+            const Wide twoN = Wide(2) * w.n;
+            m = static_cast<int64_t>(num / twoN);
+            rem = static_cast<int64_t>(num - twoN * m);
+        }
+    }
+
+    const int64_t u = w.u0 + w.su * first;
+    const int64_t v = w.v0 + w.sv * m;
+    const int64_t x = xMajor ? u : v;
+    const int64_t y = xMajor ? v : u;
+    const ptrdiff_t stride = canvas.width;
+    uint32_t* const pixels = canvas.pixels;
+    ptrdiff_t i = y * stride + x;
+    const ptrdiff_t majorStep = xMajor ? w.su : w.su * stride;
+    const ptrdiff_t minorStep = xMajor ? w.sv * stride : w.sv;
+    const int64_t count = last - first + 1;
+
+    if (w.d == 0) {
+        if (majorStep < 0 && !dotted) {
+            // The same pixels walked the other way round.
+            StraightRun(pixels, i + majorStep * (count - 1), -majorStep, count, color, false, 0);
+        } else {
+            StraightRun(pixels, i, majorStep, count, color, dotted, first % DOT_PERIOD);
+        }
+        return;
+    }
+
+    const int64_t twoN = 2 * w.n;
+    const int64_t twoD = 2 * w.d;
+    if (!dotted) {
+        for (int64_t k = 0; k < count; ++k) {
+            pixels[i] = color;
+            i += majorStep;
+            rem += twoD;
+            if (rem >= twoN) {
+                rem -= twoN;
+                i += minorStep;
+            }
+        }
+        return;
+    }
+    int64_t phase = first % DOT_PERIOD;
+    for (int64_t k = 0; k < count; ++k) {
+        if (phase < DOT_RUN) pixels[i] = color;
+        if (++phase == DOT_PERIOD) phase = 0;
+        i += majorStep;
+        rem += twoD;
+        if (rem >= twoN) {
+            rem -= twoN;
+            i += minorStep;
+        }
+    }
+}
+
+}  // namespace
+
+void DrawLine(const Canvas& canvas, const Pen& pen, Point from, Point to) {
+    if (canvas.Empty()) return;
+    const int32_t width = std::clamp(pen.width, 1, MAX_PEN_WIDTH);
+    if (width == 1) {
+        ThinLine(canvas, pen.color, pen.style == PenStyle::Dotted, from.x, from.y, to.x, to.y);
+        return;
+    }
+    // Styles do not apply to wide pens: the band is drawn solid.
+    const bool xMajor = std::llabs(int64_t(to.x) - from.x) >= std::llabs(int64_t(to.y) - from.y);
+    for (int64_t k = -(width / 2); k <= (width - 1) / 2; ++k) {
+        const int64_t ox = xMajor ? 0 : k;
+        const int64_t oy = xMajor ? k : 0;
+        ThinLine(canvas, pen.color, false, from.x + ox, from.y + oy, to.x + ox, to.y + oy);
+    }
+}
+
+}  // namespace vireo::raster

@@ -1,0 +1,115 @@
+// Traces: one channel against time, and one channel against the other.
+#include <iterator>
+
+#include "DeviceContext.h"
+#include "PlotGeometry.h"
+#include "plotdraw.h"
+
+namespace vireo::graph {
+
+namespace {
+
+constexpr int32_t TRACE_POINTS = 500;            // entries of a buffer drawn across the plot area
+constexpr double TIME_SCALE = 0.002;             // 1/500 of the plot width per entry
+constexpr double XY_SCALE = 0.003125;            // 1/320 of the plot width per level
+constexpr double LEVEL_SCALE = 0.00390625;       // 1/256 of the plot height per level
+constexpr int32_t TOP_LEVEL = 255;               // drawn on the top edge
+constexpr int32_t HIGHEST_CLIPPED_LEVEL = 1000;  // values up to here draw on the top edge, beyond at 0
+constexpr int32_t XY_LEFT_LEVELS = 32;           // the X range starts one division from the left edge
+
+bool IsLevel(int32_t v) {
+    return v >= 0 && v <= TOP_LEVEL;
+}
+
+// How graph_sin limits a sample: below 0 and beyond 1000 to the bottom level, 256..1000 to the top.
+int32_t LimitSample(int32_t v) {
+    if (v < 0 || v > HIGHEST_CLIPPED_LEVEL) return 0;
+    return v > TOP_LEVEL ? TOP_LEVEL : v;
+}
+
+// The points of a trace, joined by lines or set as dots one pixel right of their position.
+class TracePlotter {
+public:
+    TracePlotter(raster::DeviceContext& dc, bool dots) : dc_(dc), dots_(dots) {}
+
+    void Plot(int32_t x, int32_t y) {
+        if (dots_) {
+            const int32_t dotX = Add32(x, 1);
+            dc_.MoveTo(At(dotX, y));
+            dc_.LineTo(At(dotX, Add32(y, 1)));
+        } else if (started_) {
+            dc_.LineTo(At(x, y));
+        } else {
+            dc_.MoveTo(At(x, y));
+            started_ = true;
+        }
+    }
+
+private:
+    raster::DeviceContext& dc_;
+    bool dots_;
+    bool started_ = false;
+};
+
+bool TracePen(const GraphRecord& r, raster::Pen& pen) {
+    // The program only uses the four colours; any other index has no pen and draws nothing.
+    if (r.traceColor < 0 || r.traceColor >= static_cast<int32_t>(std::size(TRACE_COLORS))) return false;
+    pen = raster::Pen{TRACE_COLORS[r.traceColor], 1, raster::PenStyle::Solid};
+    return true;
+}
+
+int32_t Stride(const GraphRecord& r) {
+    return r.sampleStep == 0 ? 1 : r.sampleStep;
+}
+
+}  // namespace
+
+}  // namespace vireo::graph
+
+using namespace vireo::graph;
+using vireo::raster::DeviceContext;
+
+VIREO_API int32_t graph_sin(PlotSurface* s, const GraphRecord* r, const int32_t* samples) {
+    if (r->hidden == HIDDEN) return 1;
+    vireo::raster::Pen pen;
+    if (!TracePen(*r, pen)) return 1;
+    const PlotArea a = PlotAreaOf(*r);
+    DeviceContext dc(*s);
+    dc.SelectPen(pen);
+
+    const double xs = a.plotWidth * TIME_SCALE;
+    const double ys = a.plotHeight * LEVEL_SCALE;
+    const int32_t step = Stride(*r);
+    const int32_t count = TRACE_POINTS / step;
+    TracePlotter plotter(dc, r->dotMode != 0);
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t index = k * step;
+        const int32_t v = LimitSample(samples[index]);
+        plotter.Plot(Add32(a.left, Trunc(index * xs)), Add32(a.top, Trunc((TOP_LEVEL - v) * ys)));
+    }
+    return 1;
+}
+
+VIREO_API int32_t graph_sin_x_y(PlotSurface* s, const GraphRecord* r, const int32_t* x, const int32_t* y) {
+    vireo::raster::Pen pen;
+    if (!TracePen(*r, pen)) return 1;
+    const PlotArea a = PlotAreaOf(*r);
+    DeviceContext dc(*s);
+    dc.SelectPen(pen);
+
+    const double xs = a.plotWidth * XY_SCALE;
+    const double ys = a.plotHeight * LEVEL_SCALE;
+    const int32_t step = Stride(*r);
+    const int32_t count = TRACE_POINTS / step;
+    TracePlotter plotter(dc, r->dotMode != 0);
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t index = k * step;
+        const int32_t X = x[index];
+        const int32_t Y = y[index];
+        // A pair off the screen is left out; the line continues from the last pair drawn.
+        if (!IsLevel(X) || !IsLevel(Y)) continue;
+        plotter.Plot(Add32(a.left, Trunc((X + XY_LEFT_LEVELS) * xs)),
+                     Add32(a.top, Trunc((TOP_LEVEL - Y) * ys)));
+    }
+    return 1;
+}
