@@ -23,4 +23,20 @@ MessageAnswer ShowMessage(const std::string& text, const std::string& title, Mes
     return MessageAnswer::Ok;
 }
 
+namespace {
+
+FileDialogHandler& DialogHandler() {
+    static FileDialogHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void SetFileDialogHandler(FileDialogHandler handler) { DialogHandler() = std::move(handler); }
+
+std::string AskFileName(const FileDialogRequest& request) {
+    FileDialogHandler& handler = DialogHandler();
+    return handler ? handler(request) : std::string();
+}
+
 }  // namespace vireo

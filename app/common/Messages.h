@@ -26,4 +26,22 @@ void SetMessageHandler(MessageHandler handler);
 MessageAnswer ShowMessage(const std::string& text, const std::string& title = "Vireo",
                           MessageButtons buttons = MessageButtons::Ok);
 
+// File dialogs go through the same kind of seam.
+enum class FileDialogKind { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    std::string title;
+    std::string filter;  // "Description (*.ext)", as the dialog shows it
+    std::string initialName;
+};
+
+// Returns the chosen path, or an empty string when the user cancelled.
+using FileDialogHandler = std::function<std::string(const FileDialogRequest&)>;
+
+// Replaces the handler; an empty handler restores the default, which cancels every dialog.
+void SetFileDialogHandler(FileDialogHandler handler);
+
+std::string AskFileName(const FileDialogRequest& request);
+
 }  // namespace vireo

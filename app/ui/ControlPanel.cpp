@@ -60,6 +60,11 @@ ControlPanel::ControlPanel() {
         connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
     }
 
+    // The panel's controls are laid out for a small dialog font.
+    QFont panelFont = font();
+    panelFont.setPixelSize(11);
+    setFont(panelFont);
+
     client_ = new QWidget(this);
     client_->setFixedSize(PANEL_WIDTH_TWIPS / TWIPS_PER_PIXEL, PANEL_HEIGHT_TWIPS / TWIPS_PER_PIXEL);
     setCentralWidget(client_);
@@ -83,7 +88,7 @@ ControlPanel::ControlPanel() {
         triggerLists_[static_cast<size_t>(i)] = list;
     }
     QFont sourceFont = labels_[1]->font();
-    sourceFont.setPointSizeF(9.75);
+    sourceFont.setPixelSize(13);
     labels_[1]->setFont(sourceFont);
     for (int i = 0; i < 2; ++i) {
         QPushButton* button = new QPushButton(i == 0 ? RUN_CAPTION_RUNNING : "AUTO SET", frame7);

@@ -16,7 +16,7 @@ constexpr int SCREEN_LEFT = 32;     // 480 twips
 constexpr int SCREEN_TOP = 24;      // 360 twips
 constexpr int SLIDER_WIDTH = 18;    // 270 twips
 constexpr int SLIDER_B_LEFT = 16;   // 240 twips
-constexpr int ICON_SIZE = 20;
+constexpr int ICON_SIZE = 18;
 const QColor MAIN_CURSOR_COLOUR(0, 255, 0);
 const QColor SINGLE_CURSOR_COLOUR(255, 255, 0);
 
@@ -71,6 +71,8 @@ MainWindow::MainWindow() {
     toolbar1_->setObjectName("Toolbar1");
     toolbar1_->setIconSize(QSize(ICON_SIZE, ICON_SIZE));
     toolbar1_->setMovable(false);
+    // Seventeen buttons share the window's width: keep them tight.
+    toolbar1_->setStyleSheet("QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; margin: 0px; }");
     for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
         QAction* action = toolbar1_->addAction(ToolbarIcon(button.key), button.tooltip);
         action->setObjectName(button.key);

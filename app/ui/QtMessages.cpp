@@ -1,6 +1,7 @@
 #include "QtMessages.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include "common/Messages.h"
@@ -19,6 +20,16 @@ void InstallQtMessageHandler() {
             box.setStandardButtons(QMessageBox::Ok);
         }
         return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    });
+    SetFileDialogHandler([](const FileDialogRequest& request) {
+        QWidget* parent = QApplication::activeWindow();
+        const QString title = QString::fromStdString(request.title);
+        const QString filter = QString::fromStdString(request.filter);
+        const QString initial = QString::fromStdString(request.initialName);
+        const QString path = request.kind == FileDialogKind::Open
+                                 ? QFileDialog::getOpenFileName(parent, title, initial, filter)
+                                 : QFileDialog::getSaveFileName(parent, title, initial, filter);
+        return path.toStdString();
     });
 }
 

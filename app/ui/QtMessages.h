@@ -3,7 +3,8 @@
 
 namespace vireo {
 
-// Installs the handler that shows every message as a modal message box.
+// Installs the handlers that show every message as a modal message box and every file dialog as
+// the toolkit's file dialog.
 void InstallQtMessageHandler();
 
 }  // namespace vireo

@@ -21,11 +21,13 @@ constexpr int PICTURE_WIDTH = 514;   // 7710 twips
 constexpr int PICTURE_HEIGHT = 411;  // 6165 twips
 constexpr const char* SOUND_FILE = "start.WAV";
 
-// The sound is looked for in the working directory, then beside the program.
+// The sound is looked for in the working directory, then beside the program, then in the share
+// folder of an installed program.
 QString SoundPath() {
-    if (QFileInfo::exists(SOUND_FILE)) return QFileInfo(SOUND_FILE).absoluteFilePath();
-    const QString besideProgram = QCoreApplication::applicationDirPath() + "/" + SOUND_FILE;
-    return QFileInfo::exists(besideProgram) ? besideProgram : QString();
+    const QString base = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {QString(SOUND_FILE), base + "/" + SOUND_FILE, base + "/../share/vireo/" + SOUND_FILE})
+        if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath();
+    return QString();
 }
 
 }  // namespace
