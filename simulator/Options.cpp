@@ -1,0 +1,259 @@
+#include "Options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace vireo::sim {
+
+namespace {
+
+constexpr double DEFAULT_FREQUENCY = 20e3;
+constexpr double DEFAULT_A_AMPLITUDE = 4.0;
+constexpr double DEFAULT_EXTERNAL_AMPLITUDE = 1.0;
+// Hidden errors of a seeded unit: well inside what the trims can correct.
+constexpr double MAX_DRAWN_OFFSET_COUNTS = 8.0;
+constexpr double MAX_DRAWN_GAIN_FRACTION = 0.03;
+constexpr double PERCENT = 100.0;
+
+struct SiPrefix {
+    char letter;
+    double factor;
+};
+constexpr SiPrefix SI_PREFIXES[] = {{'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6}, {'m', 1e-3},
+                                    {'k', 1e3},   {'M', 1e6},  {'G', 1e9}};
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// A decimal number with an optional SI prefix letter: "20k", "500m", "1.5", "-2".
+std::optional<double> ParseNumber(std::string_view text) {
+    std::string digits(text);
+    if (digits.empty()) return std::nullopt;
+    double factor = 1.0;
+    for (const SiPrefix& prefix : SI_PREFIXES) {
+        if (digits.back() == prefix.letter) {
+            factor = prefix.factor;
+            digits.pop_back();
+            break;
+        }
+    }
+    if (digits.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(digits.c_str(), &end);
+    if (errno != 0 || end != digits.c_str() + digits.size() || !std::isfinite(value * factor))
+        return std::nullopt;
+    return value * factor;
+}
+
+std::optional<int64_t> ParseCount(std::string_view text) {
+    std::optional<double> value = ParseNumber(text);
+    if (!value || *value < 0 || *value != std::floor(*value) || *value > 1e15) return std::nullopt;
+    return static_cast<int64_t>(*value);
+}
+
+std::optional<bool> ParseSwitch(std::string_view text) {
+    if (text == "1" || text == "on" || text == "yes") return true;
+    if (text == "0" || text == "off" || text == "no") return false;
+    return std::nullopt;
+}
+
+std::optional<int> InputNamed(std::string_view name) {
+    if (name == "a") return CHANNEL_A;
+    if (name == "b") return CHANNEL_B;
+    if (name == "ext") return EXTERNAL_INPUT;
+    return std::nullopt;
+}
+
+class Parser {
+public:
+    explicit Parser(OptionList& list) : list_(list) {}
+
+    // Adds the item `key=value` (or a bare `key`) to the list; false with `error` set when wrong.
+    bool Item(std::string_view key, std::optional<std::string_view> value, std::string& error) {
+        std::string_view text = value.value_or("");
+        auto bad = [&](const char* expected) {
+            error = "option '" + std::string(key) + (value ? "=" + std::string(text) : "") + "': " + expected;
+            return false;
+        };
+        size_t dot = key.find('.');
+        if (std::optional<int> input = InputNamed(key.substr(0, dot))) {
+            return dot == std::string_view::npos ? WaveformItem(*input, text, bad)
+                                                 : InputItem(*input, key.substr(dot + 1), text, bad);
+        }
+        if (key == "seed") {
+            std::optional<int64_t> seed = ParseCount(text);
+            if (!seed) return bad("expected a whole number 0 or more");
+            list_.seed = static_cast<uint64_t>(*seed);
+            return true;
+        }
+        if (key == "unitnoise") {
+            std::optional<double> counts = ParseNumber(text);
+            if (!counts || *counts < 0) return bad("expected counts, 0 or more");
+            Add([v = *counts](UnitConfig& c) { c.unitNoise = v; });
+            return true;
+        }
+        if (key == "ideal") {
+            std::optional<bool> on = value ? ParseSwitch(text) : true;
+            if (!on) return bad("expected 1 or 0");
+            if (*on) {
+                Add([](UnitConfig& c) {
+                    c.errors = {};
+                    c.unitNoise = 0.0;
+                });
+            }
+            return true;
+        }
+        if (key == "absent" || key == "off") {
+            std::optional<bool> on = value ? ParseSwitch(text) : true;
+            if (!on) return bad("expected 1 or 0");
+            bool absent = key == "absent";
+            Add([absent, v = *on](UnitConfig& c) { (absent ? c.faults.absent : c.faults.unpowered) = v; });
+            return true;
+        }
+        if (key == "hang") {
+            if (text == "off" || text == "no") {
+                list_.clearsHang = true;
+                list_.hangAfter.reset();
+                return true;
+            }
+            std::optional<int64_t> commands = ParseCount(text);
+            if (!commands || *commands > INT32_MAX) return bad("expected a number of commands, or 'off'");
+            list_.hangAfter = static_cast<int>(*commands);
+            list_.clearsHang = false;
+            return true;
+        }
+        if (key == "garbage") {
+            std::optional<double> share = ParseNumber(text);
+            if (!share || *share < 0 || *share > 1) return bad("expected a share from 0 to 1");
+            Add([v = *share](UnitConfig& c) { c.faults.garbage = v; });
+            return true;
+        }
+        if (key == "slow") {
+            std::optional<int64_t> passes = ParseCount(text);
+            if (!passes || *passes > INT32_MAX) return bad("expected a number of passes");
+            Add([v = static_cast<int>(*passes)](UnitConfig& c) { c.faults.slowPasses = v; });
+            return true;
+        }
+        if (key == "faults") {
+            if (text != "none") return bad("expected 'none'");
+            Add([](UnitConfig& c) { c.faults = Faults{}; });
+            list_.clearsHang = true;
+            list_.hangAfter.reset();
+            return true;
+        }
+        return bad("unknown option");
+    }
+
+private:
+    void Add(std::function<void(UnitConfig&)> step) { list_.steps.push_back(std::move(step)); }
+
+    template <typename Bad>
+    bool WaveformItem(int input, std::string_view text, Bad& bad) {
+        std::string name(text);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::optional<Waveform> waveform = WaveformNamed(name);
+        if (!waveform) return bad("expected sine, square, triangle, dc, noise or cal");
+        Add([input, w = *waveform](UnitConfig& c) { SetWaveform(c.signals[input], w); });
+        list_.touchesSignals = true;
+        return true;
+    }
+
+    template <typename Bad>
+    bool InputItem(int input, std::string_view field, std::string_view text, Bad& bad) {
+        std::optional<double> number = ParseNumber(text);
+        if (!number) return bad("expected a number");
+        double v = *number;
+        if (field == "offseterr" || field == "gainerr") {
+            if (input == EXTERNAL_INPUT) return bad("the external input has no unit errors");
+            bool offset = field == "offseterr";
+            Add([input, offset, v](UnitConfig& c) {
+                (offset ? c.errors[input].offsetCounts : c.errors[input].gainFraction) =
+                    offset ? v : v / PERCENT;
+            });
+            return true;
+        }
+        double Signal::*member = nullptr;
+        if (field == "freq") {
+            if (v <= 0) return bad("expected a frequency above 0");
+            member = &Signal::frequency;
+        } else if (field == "amp") {
+            if (v < 0) return bad("expected volts, 0 or more");
+            member = &Signal::amplitude;
+        } else if (field == "offset") {
+            member = &Signal::offset;
+        } else if (field == "noise") {
+            if (v < 0) return bad("expected volts, 0 or more");
+            member = &Signal::noise;
+        } else if (field == "phase") {
+            member = &Signal::phase;
+        } else {
+            return bad("unknown option");
+        }
+        Add([input, member, v](UnitConfig& c) { c.signals[input].*member = v; });
+        list_.touchesSignals = true;
+        return true;
+    }
+
+    OptionList& list_;
+};
+
+}  // namespace
+
+UnitConfig DefaultConfig() {
+    UnitConfig config;
+    Signal& a = config.signals[CHANNEL_A];
+    a.waveform = Waveform::Sine;
+    a.frequency = DEFAULT_FREQUENCY;
+    a.amplitude = DEFAULT_A_AMPLITUDE;
+    SetWaveform(config.signals[CHANNEL_B], Waveform::Cal);
+    Signal& external = config.signals[EXTERNAL_INPUT];
+    external.waveform = Waveform::Square;
+    external.frequency = DEFAULT_FREQUENCY;
+    external.amplitude = DEFAULT_EXTERNAL_AMPLITUDE;
+    config.unitNoise = DEFAULT_UNIT_NOISE;
+    config.seed = DEFAULT_SEED;
+    DrawUnitErrors(config);
+    return config;
+}
+
+void DrawUnitErrors(UnitConfig& config) {
+    Random random(StreamSeed(config.seed, RandomStream::UnitErrors));
+    for (UnitErrors& errors : config.errors) {
+        errors.offsetCounts = random.Uniform(-MAX_DRAWN_OFFSET_COUNTS, MAX_DRAWN_OFFSET_COUNTS);
+        errors.gainFraction = random.Uniform(-MAX_DRAWN_GAIN_FRACTION, MAX_DRAWN_GAIN_FRACTION);
+    }
+}
+
+std::optional<OptionList> ParseOptions(std::string_view text, std::string& error) {
+    OptionList list;
+    Parser parser(list);
+    while (!text.empty()) {
+        size_t comma = text.find(',');
+        std::string_view item = Trim(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        if (item.empty()) continue;
+        size_t equals = item.find('=');
+        std::string key(Trim(item.substr(0, equals)));
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::optional<std::string_view> value;
+        if (equals != std::string_view::npos) value = Trim(item.substr(equals + 1));
+        if (!parser.Item(key, value, error)) return std::nullopt;
+    }
+    return list;
+}
+
+void ApplyOptions(const OptionList& options, UnitConfig& config) {
+    if (options.seed) {
+        config.seed = *options.seed;
+        DrawUnitErrors(config);
+    }
+    for (const auto& step : options.steps) step(config);
+}
+
+}  // namespace vireo::sim
