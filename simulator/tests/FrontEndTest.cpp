@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 #include "SimHarness.h"
 
@@ -45,55 +47,65 @@ void Start(ScriptedPc& pc, int channelMode) {
 
 }  // namespace
 
-TEST(SimFrontEnd, BlocksMatchTheSignalForTheTimebaseAndVoltsPerDiv) {
-    struct Row {
-        const char* name;
-        const char* options;
-        int channel;
-        int32_t clockCode, decimation, gainCode;
-        double voltsPerDiv, sampleSeconds;  // the timebase: a fiftieth of a division per sample
-        Shape shape;
-        double frequency, amplitude;
+TEST(SimFrontEnd, EveryTimebaseAndVoltsPerDivGivesThePicturesSignal) {
+    // The program's block-mode timebases: seconds per division, display points per stored sample
+    // x 10, decimation and clock code.
+    struct Timebase {
+        double secondsPerDiv;
+        int32_t interpolation, decimation, clockCode;
     };
-    const Row rows[] = {
-        {"10uS/div 5V/div", "ideal,a=sine,a.freq=20k,a.amp=4", 0, 1, 10, GAIN_5V, 5, 0.2e-6, Shape::Sine,
-         20e3, 4},
-        {"20uS/div 2V/div", "ideal,a=triangle,a.freq=5k,a.amp=5", 0, 2, 10, GAIN_2V, 2, 0.4e-6,
-         Shape::Triangle, 5e3, 5},
-        {"50uS/div 0.1V/div", "ideal,a=sine,a.freq=3k,a.amp=0.3", 0, 4, 10, 0x21, 0.1, 1e-6, Shape::Sine, 3e3,
-         0.3},
-        {"1mS/div 0.5V/div", "ideal,a=triangle,a.freq=200,a.amp=1", 0, 9, 10, GAIN_0V5, 0.5, 20e-6,
-         Shape::Triangle, 200, 1},
-        {"0.1uS/div 20mV/div", "ideal,a=sine,a.freq=5M,a.amp=50m", 0, 0, 1, GAIN_20MV, 0.02, 10e-9,
-         Shape::Sine, 5e6, 0.05},
-        {"2uS/div 50mV/div", "ideal,a=square,a.freq=90k,a.amp=0.1", 0, 0, 4, GAIN_50MV, 0.05, 40e-9,
-         Shape::Square, 90e3, 0.1},
-        {"0.5S/div 1V/div on B", "ideal,b=sine,b.freq=0.2,b.amp=2", 1, 20, 10, GAIN_1V, 1, 10e-3, Shape::Sine,
-         0.2, 2},
+    const Timebase timebases[] = {
+        {5e-9, 1000, 1, 0}, {1e-8, 500, 1, 0},  {2e-8, 250, 1, 0},  {5e-8, 100, 1, 0},  {1e-7, 50, 1, 0},
+        {2e-7, 25, 1, 0},   {5e-7, 10, 1, 0},   {1e-6, 10, 2, 0},   {2e-6, 10, 4, 0},   {5e-6, 10, 10, 0},
+        {1e-5, 10, 10, 1},  {2e-5, 10, 10, 2},  {5e-5, 10, 10, 4},  {1e-4, 10, 10, 5},  {2e-4, 10, 10, 6},
+        {5e-4, 10, 10, 8},  {1e-3, 10, 10, 9},  {2e-3, 10, 10, 10}, {5e-3, 10, 10, 12}, {1e-2, 10, 10, 13},
+        {2e-2, 10, 10, 14}, {5e-2, 10, 10, 16}, {0.1, 10, 10, 17},  {0.2, 10, 10, 18},  {0.5, 10, 10, 20},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        SimPort port(row.options);
+    struct VoltsPerDiv {
+        double volts;
+        int32_t gainCode;
+    };
+    const VoltsPerDiv voltsPerDiv[] = {{0.01, 0x01}, {0.02, 0x02}, {0.05, 0x20}, {0.1, 0x21}, {0.2, 0x22},
+                                       {0.5, 0x30},  {1, 0x31},    {2, 0x32},    {5, 0x33}};
+    const std::pair<const char*, Shape> shapes[] = {
+        {"sine", Shape::Sine}, {"triangle", Shape::Triangle}, {"square", Shape::Square}};
+    // Only sample 0, where the trigger starts the record, falls on a square-wave edge.
+    constexpr double PERIOD_SAMPLES = 97.3;
+    constexpr double AMPLITUDE_DIVISIONS = 3.0;
+
+    int row = 0;
+    for (const Timebase& timebase : timebases) {
+        const VoltsPerDiv& range = voltsPerDiv[row % std::size(voltsPerDiv)];
+        const auto& [waveform, shape] = shapes[row % std::size(shapes)];
+        int channel = row % 2;
+        ++row;
+        // 500 display points a screen: the stored samples a division follow from the interpolation.
+        double sampleSeconds = timebase.secondsPerDiv * timebase.interpolation / 500.0;
+        double frequency = 1.0 / (PERIOD_SAMPLES * sampleSeconds);
+        double amplitude = AMPLITUDE_DIVISIONS * range.volts;
+        std::string name = channel == 0 ? "a" : "b";
+        std::string options = "ideal," + name + "=" + waveform + "," + name +
+                              ".freq=" + std::to_string(frequency) + "," + name +
+                              ".amp=" + std::to_string(amplitude);
+        SCOPED_TRACE(testing::Message()
+                     << timebase.secondsPerDiv << " s/div, " << range.volts << " V/div, " << options);
+
+        SimPort port(options);
         ScriptedPc pc(port.handle);
         Answers& a = pc.answers;
-        a.clockCode = row.clockCode;
-        a.decimation = row.decimation;
-        a.inputA =
-            (row.channel == 0 ? row.gainCode : GAIN_5V) + AC + (row.channel == 0 ? SOURCE_CH1 : SOURCE_CH2);
-        a.inputB = (row.channel == 1 ? row.gainCode : GAIN_5V) + AC;
-        Start(pc, row.channel == 0 ? 1 : 2);
+        a.clockCode = timebase.clockCode;
+        a.decimation = timebase.decimation;
+        a.inputA = (channel == 0 ? range.gainCode : GAIN_5V) + AC + (channel == 0 ? SOURCE_CH1 : SOURCE_CH2);
+        a.inputB = (channel == 1 ? range.gainCode : GAIN_5V) + AC;
+        Start(pc, channel + 1);
         ASSERT_TRUE(pc.RunUntilBlocks(1, 2));
-        ASSERT_EQ(pc.Last().channel, row.channel);
+        ASSERT_EQ(pc.Last().channel, channel);
         // Triggered on the rising edge at the centre line: the record starts at phase 0.
         int mismatches = 0;
         for (int i = 0; i < OVERVIEW; ++i) {
-            double phase = Fraction(row.frequency * i * row.sampleSeconds);
-            int32_t expected = Counts(row.amplitude * ShapeAt(row.shape, phase), row.voltsPerDiv);
-            if (std::abs(pc.Last().samples[i] - expected) > 1) {
-                if (++mismatches <= 3)
-                    ADD_FAILURE() << "sample " << i << ": " << pc.Last().samples[i] << ", expected "
-                                  << expected;
-            }
+            int32_t expected = Counts(amplitude * ShapeAt(shape, Fraction(i / PERIOD_SAMPLES)), range.volts);
+            if (std::abs(pc.Last().samples[i] - expected) > 1 && ++mismatches <= 3)
+                ADD_FAILURE() << "sample " << i << ": " << pc.Last().samples[i] << ", expected " << expected;
         }
         EXPECT_EQ(mismatches, 0);
     }
