@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
     vireo::ScopeApplication scope;
     vireo::CloseOnTerminationSignals([&scope] { scope.OnWindowClosing(); });
     scope.Start();
-    const int result = application.exec();
+    // Closed while the splash was still up: start-up has finished, but the program ends here.
+    const int result = scope.Ending() ? 0 : application.exec();
     scope.CloseDeviceOnce();
     return result;
 }

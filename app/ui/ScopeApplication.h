@@ -32,6 +32,8 @@ public:
     MainWindow* mainWindow() { return main_.get(); }
     ControlPanel* controlPanel() { return panel_.get(); }
     bool DeviceOpen() const { return deviceOpen_; }
+    // True once the program is ending (a window closed, Exit, the third failed probe, a signal).
+    bool Ending() const { return ending_; }
     // Closes the device if it is still open (the program's end).
     void CloseDeviceOnce();
 

@@ -44,7 +44,7 @@ QPixmap SplashWindow::ProductPicture() {
     // A scope screen with a grid and two traces.
     const QRectF screen(40, 40, PICTURE_WIDTH - 80, 220);
     painter.fillRect(screen, Qt::black);
-    painter.setPen(QPen(QColor(100, 100, 100), 1, Qt::DotLine));
+    painter.setPen(QPen(QColor(70, 80, 90), 1, Qt::DotLine));
     for (int i = 1; i < 10; ++i)
         painter.drawLine(QPointF(screen.left() + i * screen.width() / 10, screen.top()),
                          QPointF(screen.left() + i * screen.width() / 10, screen.bottom()));
