@@ -15,6 +15,7 @@
 
 #include "piodriver.h"
 #include "portlink.h"
+#include "../common/BenchRatios.h"
 
 namespace {
 
@@ -131,58 +132,14 @@ BENCHMARK(PortLinkModule);
 BENCHMARK(BareFileCalls);
 BENCHMARK(PortLinkFile);
 
-// Keeps the fastest CPU time of each benchmark (over repetitions) for the ratios printed at the end:
-// on a shared machine the wall-clock time mostly measures the other processes.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            double time = run.GetAdjustedCPUTime();
-            auto [entry, added] = fastest_.emplace(run.run_name.function_name, time);
-            if (!added && time < entry->second) entry->second = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* what, const std::string& measured, const std::string& reference) const {
-        auto m = fastest_.find(measured);
-        auto r = fastest_.find(reference);
-        if (m == fastest_.end() || r == fastest_.end()) return;
-        double ratio = m->second / r->second;
-        std::printf("%-52s %.3f  (%+.1f %%)\n", what, ratio, (ratio - 1.0) * 100.0);
-    }
-
-private:
-    std::map<std::string, double> fastest_;
-};
-
 }  // namespace
 
-// The machine is shared: repetitions in random order, with the fastest of each kept, keep a burst
-// of load from landing on one side of a ratio. Flags given on the command line come later and win.
-std::vector<char*> WithDefaultFlags(int argc, char** argv) {
-    static char repetitions[] = "--benchmark_repetitions=9";
-    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregatesOnly[] = "--benchmark_report_aggregates_only=false";
-    std::vector<char*> arguments{argv[0], repetitions, interleaving, aggregatesOnly};
-    arguments.insert(arguments.end(), argv + 1, argv + argc);
-    arguments.push_back(nullptr);
-    return arguments;
-}
-
 int main(int argc, char** argv) {
-    std::vector<char*> arguments = WithDefaultFlags(argc, argv);
-    argc = static_cast<int>(arguments.size()) - 1;
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nBlock load through portlink / bare driver requests:\n");
-    reporter.PrintRatio("driver module (goal: at most 1.20)", "PortLinkModule", "BareDriverCalls");
-    reporter.PrintRatio("file stand-in", "PortLinkFile", "BareFileCalls");
-    benchmark::Shutdown();
+    int result = vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
+        std::printf("Block load through portlink / bare driver requests:\n");
+        reporter.PrintRatio("driver module (goal: at most 1.20)", "PortLinkModule", "BareDriverCalls");
+        reporter.PrintRatio("file stand-in", "PortLinkFile", "BareFileCalls");
+    });
     if (!TempPortFile().empty()) std::remove(TempPortFile().c_str());
-    return 0;
+    return result;
 }

@@ -1,0 +1,167 @@
+// One capture cycle with a block load against the simulated instrument, through the program's port
+// link binding, against the bare driver calls that same cycle makes (replayed straight into the
+// simulator). Prints the ratio (goal: at most 1.3) and the cycles and captures per second.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../common/BenchRatios.h"
+#include "acquisition/CaptureCycle.h"
+#include "acquisition/DerivedSettings.h"
+#include "acquisition/InstrumentState.h"
+#include "acquisition/PortLink.h"
+#include "acquisition/ProgramHost.h"
+#include "common/LibraryBinding.h"
+#include "piodriver.h"
+
+namespace {
+
+using namespace vireo;
+
+constexpr const char* SIMULATOR_OPTIONS = "ideal";
+
+// The cycle's own work only: drawing is measured by the display benchmark.
+class QuietHost : public ProgramHost {
+public:
+    void RefreshScreens() override {}
+    void ShowRunState() override {}
+    void EndProgram() override {}
+    double Now() override { return 0.0; }
+    void ShowSplash() override {}
+    void FillControlLists() override {}
+    void ApplySettingsToControls() override {}
+    void SetCaptureTimer(bool) override {}
+    void ArrangeWindows() override {}
+    void ShowControlPanel() override {}
+    void LoadConfig() override {}
+    void SetFirstStartTimer(bool) override {}
+};
+
+std::string Folder(int index) { return LibrarySearchFolders().at(static_cast<size_t>(index)); }
+std::string SimulatorPath() { return Folder(0) + "/libvireosim.so"; }
+std::string ForwarderPath() { return Folder(1) + "/libvireo_bench_forwarder.so"; }
+
+void StartProgramState() {
+    ResetState();
+    InitTables();
+    DeriveSettings();
+    state.settingsChanged = 1;
+}
+
+// Opens the device named by `device` and runs cycles until captures arrive steadily.
+bool OpenAndWarmUp(const std::string& device, QuietHost& host) {
+    setenv("VIREO_PORT_DEVICE", device.c_str(), 1);
+    StartProgramState();
+    state.deviceHandle = portlink::skopenvxd();
+    if (state.deviceHandle == portlink::INVALID_HANDLE) return false;
+    for (int i = 0; i < 20; ++i) CaptureCycle(host);
+    return state.captureCount > 0;
+}
+
+struct Replay {
+    std::vector<uint32_t> warmUp;    // (code, offset, value) triples from the open to the cycle
+    std::vector<uint32_t> requests;  // the triples of one cycle
+};
+
+std::vector<uint32_t> Take(int32_t (*take)(uint32_t*, int32_t)) {
+    std::vector<uint32_t> triples(static_cast<size_t>(take(nullptr, 0)) * 3);
+    take(triples.data(), static_cast<int32_t>(triples.size() / 3));
+    return triples;
+}
+
+void Play(const std::vector<uint32_t>& triples, pio_device_io_control_fn control, void* device) {
+    for (size_t i = 0; i < triples.size(); i += 3) {
+        uint32_t returned = 0;
+        if (triples[i] == IOCTL_PORT_WRITE_BYTE) {
+            PortWriteRequest request{triples[i + 1], static_cast<uint8_t>(triples[i + 2])};
+            control(device, IOCTL_PORT_WRITE_BYTE, &request, sizeof request, nullptr, 0, &returned);
+        } else {
+            PortReadRequest request{triples[i + 1]};
+            uint8_t reply = 0;
+            control(device, IOCTL_PORT_READ_BYTE, &request, sizeof request, &reply, 1, &returned);
+            benchmark::DoNotOptimize(reply);
+        }
+    }
+}
+
+// The driver calls of one cycle that loads a block, recorded through the forwarding module, with
+// everything sent since the device was opened: the simulator is deterministic, so replaying the
+// same requests from a fresh open walks it through the same states.
+const Replay& RecordedCycle() {
+    static Replay replay = [] {
+        Replay recorded;
+        QuietHost host;
+        setenv("VIREO_FORWARD_TARGET", SimulatorPath().c_str(), 1);
+        void* forwarder = dlopen(ForwarderPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!forwarder) return recorded;
+        auto record = reinterpret_cast<void (*)(int32_t)>(dlsym(forwarder, "forwarder_record"));
+        auto take = reinterpret_cast<int32_t (*)(uint32_t*, int32_t)>(dlsym(forwarder, "forwarder_requests"));
+        record(1);
+        const bool open = OpenAndWarmUp(ForwarderPath() + ":" + SIMULATOR_OPTIONS, host);
+        record(0);
+        recorded.warmUp = Take(take);
+        for (int attempt = 0; open && attempt < 10 && recorded.requests.empty(); ++attempt) {
+            const int32_t before = state.captureCount;
+            record(1);
+            CaptureCycle(host);
+            record(0);
+            std::vector<uint32_t> cycle = Take(take);
+            if (state.captureCount == before) {  // only a cycle that loaded a block counts
+                recorded.warmUp.insert(recorded.warmUp.end(), cycle.begin(), cycle.end());
+                continue;
+            }
+            recorded.requests = std::move(cycle);
+        }
+        portlink::skclosehandle(state.deviceHandle);
+        dlclose(forwarder);
+        return recorded;
+    }();
+    return replay;
+}
+
+void CaptureCycleThroughPortLink(benchmark::State& bench) {
+    QuietHost host;
+    if (!OpenAndWarmUp(std::string("sim:") + SIMULATOR_OPTIONS, host))
+        return bench.SkipWithError("the simulated instrument does not capture");
+    const int32_t capturesBefore = state.captureCount;
+    for (auto _ : bench) CaptureCycle(host);
+    bench.counters["cycles/s"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+    bench.counters["captures/s"] =
+        benchmark::Counter(static_cast<double>(state.captureCount - capturesBefore), benchmark::Counter::kIsRate);
+    portlink::skclosehandle(state.deviceHandle);
+}
+
+void BareDriverCallsOfACycle(benchmark::State& bench) {
+    const Replay& replay = RecordedCycle();
+    if (replay.requests.empty()) return bench.SkipWithError("no cycle with a block was recorded");
+    void* simulator = dlopen(SimulatorPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto open = reinterpret_cast<pio_open_fn>(dlsym(simulator, "pio_open"));
+    auto control = reinterpret_cast<pio_device_io_control_fn>(dlsym(simulator, "pio_device_io_control"));
+    auto close = reinterpret_cast<pio_close_fn>(dlsym(simulator, "pio_close"));
+    auto statistic = reinterpret_cast<double (*)(const char*)>(dlsym(simulator, "vireosim_statistic"));
+    void* device = open(SIMULATOR_OPTIONS);
+    if (!device) return bench.SkipWithError("the simulated instrument does not open");
+    const double capturesBefore = statistic("captures");
+    Play(replay.warmUp, control, device);
+    for (auto _ : bench) Play(replay.requests, control, device);
+    bench.counters["requests"] = static_cast<double>(replay.requests.size() / 3);
+    // The replayed answers drive the simulator through the same captures as the real cycle.
+    bench.counters["captures/s"] = benchmark::Counter(statistic("captures") - capturesBefore, benchmark::Counter::kIsRate);
+    close(device);
+    dlclose(simulator);
+}
+
+BENCHMARK(BareDriverCallsOfACycle);
+BENCHMARK(CaptureCycleThroughPortLink);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
+        std::printf("Capture cycle with a block load / its bare driver calls:\n");
+        reporter.PrintRatio("cycle through the port link (goal: at most 1.30)", "CaptureCycleThroughPortLink",
+                            "BareDriverCallsOfACycle");
+    });
+}
