@@ -49,37 +49,29 @@ double RollStepSeconds() {
 void BlockLoadStep(ProgramHost& host) {
     InstrumentState& s = state;
     if (!PollForStatus(STATUS_BLOCK_READY)) return;
+    // Loads one channel's block and acknowledges it; `complete` ends a capture; the channel asked
+    // for next and the alternation follow.
+    auto load = [&](bool channelB, bool complete, int32_t nextChannel, int32_t nextAlternate) {
+        s.lastResult = channelB ? portlink::B_data_load_1(s.deviceHandle, PORT_BASE, s.rawSamplesB.data())
+                                : portlink::B_data_load(s.deviceHandle, PORT_BASE, s.rawSamplesA.data());
+        Send(BLOCK_RECEIVED);
+        if (complete) CompleteCapture(host);
+        s.channelSelect = nextChannel;
+        s.alternateToB = nextAlternate;
+    };
     switch (s.channelMode) {
-        case MODE_A:
-            s.lastResult = portlink::B_data_load(s.deviceHandle, PORT_BASE, s.rawSamplesA.data());
-            Send(BLOCK_RECEIVED);
-            CompleteCapture(host);
-            s.channelSelect = 0;
-            s.alternateToB = 0;
-            break;
-        case MODE_B:
-            s.lastResult = portlink::B_data_load_1(s.deviceHandle, PORT_BASE, s.rawSamplesB.data());
-            Send(BLOCK_RECEIVED);
-            CompleteCapture(host);
-            s.channelSelect = 1;
-            s.alternateToB = 0;
-            break;
+        case MODE_A: load(false, true, 0, 0); break;
+        case MODE_B: load(true, true, 1, 0); break;
         case MODE_AB:
         case MODE_ADD:
         case MODE_XY:
         case MODE_SUB:
+            // Both channels: A first (no redraw yet), then B completes the capture.
             if (s.alternateToB == 0) {
                 s.cyclesWithoutData = 0;
-                s.lastResult = portlink::B_data_load(s.deviceHandle, PORT_BASE, s.rawSamplesA.data());
-                Send(BLOCK_RECEIVED);
-                s.channelSelect = 1;
-                s.alternateToB = 1;
+                load(false, false, 1, 1);
             } else {
-                s.lastResult = portlink::B_data_load_1(s.deviceHandle, PORT_BASE, s.rawSamplesB.data());
-                Send(BLOCK_RECEIVED);
-                CompleteCapture(host);
-                s.channelSelect = 0;
-                s.alternateToB = 0;
+                load(true, true, 0, 0);
             }
             break;
         default:
