@@ -28,6 +28,17 @@ public:
         current_ = point;
     }
 
+    // LineTo through each point in turn.
+    void PolylineTo(const Point* points, size_t count) {
+        if (count == 0) return;
+        DrawLine(canvas_, pen_, current_, points[0]);
+        DrawPolyline(canvas_, pen_, points, count);
+        current_ = points[count - 1];
+    }
+
+    // Pixels set in the pen's colour, as a one-pixel pen draws them.
+    void SetPixels(const Point* points, size_t count) { DrawPixels(canvas_, pen_.color, points, count); }
+
     // A polygon region filled with its own brush, as a region fill does: no outline, and the
     // selected brush stays as it is.
     void FillRegion(const Point* points, size_t count, uint32_t color) {

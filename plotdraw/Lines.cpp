@@ -68,18 +68,33 @@ inline void StraightRun(uint32_t* pixels, ptrdiff_t i, ptrdiff_t step, int64_t c
         }
         return;
     }
-    int64_t done = 0;
-    while (done < count) {
-        if (phase < DOT_RUN) {
-            const int64_t run = std::min<int64_t>(DOT_RUN - phase, count - done);
-            for (int64_t k = 0; k < run; ++k, i += step) pixels[i] = color;
-            done += run;
-            phase = DOT_RUN;
-        } else {
-            const int64_t gap = std::min<int64_t>(DOT_PERIOD - phase, count - done);
-            i += step * gap;
-            done += gap;
-            phase = 0;
+    // Grid lines are long: walk whole periods of the pattern where possible.
+    int64_t left = count;
+    for (; left > 0 && phase != 0; --left, i += step) {
+        if (phase < DOT_RUN) pixels[i] = color;
+        phase = (phase + 1) % DOT_PERIOD;
+    }
+    static_assert(DOT_RUN == 3, "the unrolled period below lights three pixels");
+    for (; left >= DOT_PERIOD; left -= DOT_PERIOD, i += DOT_PERIOD * step) {
+        pixels[i] = color;
+        pixels[i + step] = color;
+        pixels[i + 2 * step] = color;
+    }
+    for (int64_t k = 0; k < left && k < DOT_RUN; ++k, i += step) pixels[i] = color;
+}
+
+// The solid walk of a line already known to lie on the canvas: one pixel per major step, and a
+// minor step whenever the error wraps. (A branch-free step measured slower: it lengthens the chain
+// from one pixel to the next, and along a trace the branch is mostly predicted.)
+inline void SolidWalk(uint32_t* pixels, ptrdiff_t i, int64_t count, ptrdiff_t majorStep, ptrdiff_t minorStep,
+                      int64_t rem, int64_t twoD, int64_t twoN, uint32_t color) {
+    for (int64_t k = 0; k < count; ++k) {
+        pixels[i] = color;
+        i += majorStep;
+        rem += twoD;
+        if (rem >= twoN) {
+            rem -= twoN;
+            i += minorStep;
         }
     }
 }
@@ -91,6 +106,30 @@ void ThinLine(const Canvas& canvas, uint32_t color, bool dotted, int64_t x0, int
     const int64_t adx = std::llabs(dx);
     const int64_t ady = std::llabs(dy);
     if (adx == 0 && ady == 0) return;
+
+    // Grid lines, ticks and axes run along a row or a column: clip the run and fill it.
+    if (dx == 0 || dy == 0) {
+        const bool across = dy == 0;
+        const int64_t fixed = across ? y0 : x0;
+        if (fixed < 0 || fixed >= (across ? canvas.height : canvas.width)) return;
+        const int64_t from = across ? x0 : y0;
+        const int64_t toward = across ? x1 : y1;
+        const int64_t limit = across ? canvas.width : canvas.height;
+        // Pixels from..toward-1 (or toward+1 going back), their pattern counted from `from`.
+        const int64_t lo = toward > from ? std::max<int64_t>(from, 0) : std::max<int64_t>(toward + 1, 0);
+        const int64_t hi = toward > from ? std::min(toward - 1, limit - 1) : std::min(from, limit - 1);
+        if (lo > hi) return;
+        const ptrdiff_t step = across ? 1 : canvas.width;
+        const ptrdiff_t rowStart = across ? fixed * static_cast<ptrdiff_t>(canvas.width) : fixed;
+        if (toward > from || !dotted) {
+            StraightRun(canvas.pixels, rowStart + lo * step, step, hi - lo + 1, color, dotted,
+                        (lo - from) % DOT_PERIOD);
+        } else {
+            StraightRun(canvas.pixels, rowStart + hi * step, -step, hi - lo + 1, color, true,
+                        (from - hi) % DOT_PERIOD);
+        }
+        return;
+    }
 
     const bool xMajor = adx >= ady;
     Walk w{};
@@ -132,28 +171,10 @@ void ThinLine(const Canvas& canvas, uint32_t color, bool dotted, int64_t x0, int
     const ptrdiff_t minorStep = xMajor ? w.sv * stride : w.sv;
     const int64_t count = last - first + 1;
 
-    if (w.d == 0) {
-        if (majorStep < 0 && !dotted) {
-            // The same pixels walked the other way round.
-            StraightRun(pixels, i + majorStep * (count - 1), -majorStep, count, color, false, 0);
-        } else {
-            StraightRun(pixels, i, majorStep, count, color, dotted, first % DOT_PERIOD);
-        }
-        return;
-    }
-
     const int64_t twoN = 2 * w.n;
     const int64_t twoD = 2 * w.d;
     if (!dotted) {
-        for (int64_t k = 0; k < count; ++k) {
-            pixels[i] = color;
-            i += majorStep;
-            rem += twoD;
-            if (rem >= twoN) {
-                rem -= twoN;
-                i += minorStep;
-            }
-        }
+        SolidWalk(pixels, i, count, majorStep, minorStep, rem, twoD, twoN, color);
         return;
     }
     int64_t phase = first % DOT_PERIOD;
@@ -184,6 +205,56 @@ void DrawLine(const Canvas& canvas, const Pen& pen, Point from, Point to) {
         const int64_t ox = xMajor ? 0 : k;
         const int64_t oy = xMajor ? k : 0;
         ThinLine(canvas, pen.color, false, from.x + ox, from.y + oy, to.x + ox, to.y + oy);
+    }
+}
+
+void DrawPolyline(const Canvas& canvas, const Pen& pen, const Point* points, size_t count) {
+    if (canvas.Empty() || count < 2) return;
+    const bool fast = pen.style == PenStyle::Solid && pen.width <= 1;
+    int32_t xMin = points[0].x, xMax = points[0].x, yMin = points[0].y, yMax = points[0].y;
+    for (size_t k = 1; k < count; ++k) {
+        xMin = std::min(xMin, points[k].x);
+        xMax = std::max(xMax, points[k].x);
+        yMin = std::min(yMin, points[k].y);
+        yMax = std::max(yMax, points[k].y);
+    }
+    const bool inside = xMin >= 0 && yMin >= 0 && xMax < canvas.width && yMax < canvas.height;
+    if (!fast || !inside) {
+        for (size_t k = 1; k < count; ++k) DrawLine(canvas, pen, points[k - 1], points[k]);
+        return;
+    }
+    // A trace: hundreds of short segments wholly on the canvas, so no clipping and no setup beyond
+    // the walk itself.
+    const ptrdiff_t stride = canvas.width;
+    for (size_t k = 1; k < count; ++k) {
+        const Point a = points[k - 1];
+        const Point b = points[k];
+        const int64_t dx = int64_t(b.x) - a.x;
+        const int64_t dy = int64_t(b.y) - a.y;
+        const int64_t adx = dx < 0 ? -dx : dx;
+        const int64_t ady = dy < 0 ? -dy : dy;
+        const ptrdiff_t stepX = (dx > 0) - (dx < 0);
+        const ptrdiff_t stepY = ((dy > 0) - (dy < 0)) * stride;
+        // Chosen by selection rather than by branches: along a trace the direction changes at
+        // random, and each wrong guess would cost more than the segment's few pixels.
+        const bool xMajor = adx >= ady;
+        const int64_t n = xMajor ? adx : ady;
+        const int64_t d = xMajor ? ady : adx;
+        const ptrdiff_t majorStep = xMajor ? stepX : stepY;
+        const ptrdiff_t minorStep = xMajor ? stepY : stepX;
+        const int64_t bias = xMajor ? (dy > 0) : (dx > 0);
+        SolidWalk(canvas.pixels, a.y * stride + a.x, n, majorStep, minorStep, n - bias, 2 * d, 2 * n,
+                  pen.color);
+    }
+}
+
+void DrawPixels(const Canvas& canvas, uint32_t color, const Point* points, size_t count) {
+    if (canvas.Empty()) return;
+    const ptrdiff_t stride = canvas.width;
+    for (size_t k = 0; k < count; ++k) {
+        const Point p = points[k];
+        if (p.x < 0 || p.y < 0 || p.x >= canvas.width || p.y >= canvas.height) continue;
+        canvas.pixels[p.y * stride + p.x] = color;
     }
 }
 

@@ -1,8 +1,5 @@
 #include "PlotGeometry.h"
 
-#include <cmath>
-#include <limits>
-
 namespace vireo::graph {
 
 namespace {
@@ -11,15 +8,6 @@ constexpr double DIVISIONS_ACROSS_INVERSE = 0.1;  // 10 divisions across the plo
 constexpr double DIVISIONS_DOWN_INVERSE = 0.125;  // 8 divisions down
 
 }  // namespace
-
-int32_t Trunc(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 PlotArea PlotAreaOf(const GraphRecord& r) {
     PlotArea a{};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "Rasteriser.h"
 #include "graphrecord.h"
@@ -37,8 +38,15 @@ inline int32_t HalfDown(int32_t v) {
 }
 
 // Truncation toward zero; positions beyond the 32-bit range stay at its ends, and a position that
-// is not a number draws at 0.
-int32_t Trunc(double v);
+// is not a number draws at 0. Inline: a trace converts a thousand positions.
+inline int32_t Trunc(double v) {
+    constexpr double LOW = -2147483648.0;
+    constexpr double HIGH = 2147483648.0;
+    if (v > LOW && v < HIGH) return static_cast<int32_t>(v);
+    if (v >= HIGH) return std::numeric_limits<int32_t>::max();
+    if (v <= LOW) return std::numeric_limits<int32_t>::min();
+    return 0;  // not a number
+}
 
 struct PlotArea {
     int32_t left, right, top, bottom;  // L, R, T, B

@@ -3,6 +3,8 @@
 // bottom edges outside (two polygons sharing an edge never both claim a pixel).
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "RasterMath.h"
@@ -14,6 +16,7 @@ namespace {
 
 // Polygons of the program have three corners; this many crossings per row fit without allocating.
 constexpr size_t INLINE_CROSSINGS = 16;
+constexpr int64_t SMALL_COORDINATE = int64_t(1) << 30;
 
 }  // namespace
 
@@ -38,6 +41,13 @@ void FillPolygon(const Canvas& canvas, uint32_t color, const Point* points, size
         crossings = manyCrossings.data();
     }
 
+    // Corners within this range keep every product below 2^62, so 64-bit division is exact.
+    int64_t reach = 0;
+    for (size_t i = 0; i < count; ++i) {
+        reach = std::max<int64_t>({reach, std::llabs(points[i].x), std::llabs(points[i].y)});
+    }
+    const bool narrow = reach < SMALL_COORDINATE;
+
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         size_t found = 0;
         for (size_t i = 0; i < count; ++i) {
@@ -49,9 +59,17 @@ void FillPolygon(const Canvas& canvas, uint32_t color, const Point* points, size
             // An edge owns its upper end and not its lower one, so a vertex is crossed once.
             if (y < upper.y || y >= lower.y) continue;
             // First pixel whose corner lies at or right of the edge at this row.
-            const Wide den = Wide(lower.y) - upper.y;
-            const Wide num = Wide(upper.x) * den + (Wide(y) - upper.y) * (Wide(lower.x) - upper.x);
-            crossings[found++] = ClampToInt64(CeilDiv(num, den), -1, int64_t(canvas.width));
+            int64_t crossing;
+            if (narrow) {
+                const int64_t den = int64_t(lower.y) - upper.y;
+                const int64_t num = int64_t(upper.x) * den + (y - upper.y) * (int64_t(lower.x) - upper.x);
+                crossing = num / den + ((num % den) > 0 ? 1 : 0);
+            } else {
+                const Wide den = Wide(lower.y) - upper.y;
+                const Wide num = Wide(upper.x) * den + (Wide(y) - upper.y) * (Wide(lower.x) - upper.x);
+                crossing = ClampToInt64(CeilDiv(num, den), INT64_MIN, INT64_MAX);
+            }
+            crossings[found++] = std::clamp<int64_t>(crossing, -1, canvas.width);
         }
         std::sort(crossings, crossings + found);
         uint32_t* row = canvas.pixels + y * static_cast<ptrdiff_t>(canvas.width);

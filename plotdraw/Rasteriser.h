@@ -60,6 +60,13 @@ struct Box {
 // (rows y-1 and y for a horizontal line of width 2).
 void DrawLine(const Canvas& canvas, const Pen& pen, Point from, Point to);
 
+// Connected lines from each point to the next, each drawn exactly as DrawLine draws it (so the
+// last point is not lit and a dotted pattern restarts at every point).
+void DrawPolyline(const Canvas& canvas, const Pen& pen, const Point* points, size_t count);
+
+// Single pixels, as one-pixel lines from (x, y) to (x, y + 1) with a one-pixel pen.
+void DrawPixels(const Canvas& canvas, uint32_t color, const Point* points, size_t count);
+
 // Fills a closed polygon with the alternate (even-odd) rule; no outline.
 void FillPolygon(const Canvas& canvas, uint32_t color, const Point* points, size_t count);
 

@@ -1,4 +1,5 @@
 // Traces: one channel against time, and one channel against the other.
+#include <array>
 #include <iterator>
 
 #include "DeviceContext.h"
@@ -27,28 +28,26 @@ int32_t LimitSample(int32_t v) {
     return v > TOP_LEVEL ? TOP_LEVEL : v;
 }
 
-// The points of a trace, joined by lines or set as dots one pixel right of their position.
-class TracePlotter {
+// The points of one trace, collected and then drawn in one go: joined by lines (the first point
+// is moved to, every later one drawn to) or as dots one pixel right of their position.
+class TracePoints {
 public:
-    TracePlotter(raster::DeviceContext& dc, bool dots) : dc_(dc), dots_(dots) {}
+    void Add(int32_t x, int32_t y) { points_[count_++] = At(x, y); }
 
-    void Plot(int32_t x, int32_t y) {
-        if (dots_) {
-            const int32_t dotX = Add32(x, 1);
-            dc_.MoveTo(At(dotX, y));
-            dc_.LineTo(At(dotX, Add32(y, 1)));
-        } else if (started_) {
-            dc_.LineTo(At(x, y));
-        } else {
-            dc_.MoveTo(At(x, y));
-            started_ = true;
+    void Draw(raster::DeviceContext& dc, bool dots) {
+        if (count_ == 0) return;
+        if (dots) {
+            for (size_t k = 0; k < count_; ++k) points_[k].x = Add32(points_[k].x, 1);
+            dc.SetPixels(points_.data(), count_);
+            return;
         }
+        dc.MoveTo(points_[0]);
+        dc.PolylineTo(points_.data() + 1, count_ - 1);
     }
 
 private:
-    raster::DeviceContext& dc_;
-    bool dots_;
-    bool started_ = false;
+    std::array<raster::Point, TRACE_POINTS> points_;
+    size_t count_ = 0;
 };
 
 bool TracePen(const GraphRecord& r, raster::Pen& pen) {
@@ -81,12 +80,13 @@ VIREO_API int32_t graph_sin(PlotSurface* s, const GraphRecord* r, const int32_t*
     const double ys = a.plotHeight * LEVEL_SCALE;
     const int32_t step = Stride(*r);
     const int32_t count = TRACE_POINTS / step;
-    TracePlotter plotter(dc, r->dotMode != 0);
+    TracePoints trace;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t index = k * step;
         const int32_t v = LimitSample(samples[index]);
-        plotter.Plot(Add32(a.left, Trunc(index * xs)), Add32(a.top, Trunc((TOP_LEVEL - v) * ys)));
+        trace.Add(Add32(a.left, Trunc(index * xs)), Add32(a.top, Trunc((TOP_LEVEL - v) * ys)));
     }
+    trace.Draw(dc, r->dotMode != 0);
     return 1;
 }
 
@@ -101,15 +101,15 @@ VIREO_API int32_t graph_sin_x_y(PlotSurface* s, const GraphRecord* r, const int3
     const double ys = a.plotHeight * LEVEL_SCALE;
     const int32_t step = Stride(*r);
     const int32_t count = TRACE_POINTS / step;
-    TracePlotter plotter(dc, r->dotMode != 0);
+    TracePoints trace;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t index = k * step;
         const int32_t X = x[index];
         const int32_t Y = y[index];
         // A pair off the screen is left out; the line continues from the last pair drawn.
         if (!IsLevel(X) || !IsLevel(Y)) continue;
-        plotter.Plot(Add32(a.left, Trunc((X + XY_LEFT_LEVELS) * xs)),
-                     Add32(a.top, Trunc((TOP_LEVEL - Y) * ys)));
+        trace.Add(Add32(a.left, Trunc((X + XY_LEFT_LEVELS) * xs)), Add32(a.top, Trunc((TOP_LEVEL - Y) * ys)));
     }
+    trace.Draw(dc, r->dotMode != 0);
     return 1;
 }

@@ -158,9 +158,11 @@ void PaintAxesAndMarkers(QPainter& p, const GraphRecord& r, int levelA, int leve
 
     const int h = static_cast<int>(a.dx) / 5;
     p.setPen(Qt::NoPen);
-    for (const auto& [level, color] : {std::pair{levelA, QColor(255, 255, 255)}, std::pair{levelB, QColor(255, 0, 255)}}) {
+    for (const auto& [level, color] :
+         {std::pair{levelA, QColor(255, 255, 255)}, std::pair{levelB, QColor(255, 0, 255)}}) {
         const int tip = a.top - static_cast<int>((level * a.dy) * -0.031496062992125984);
-        const QPoint corners[] = {QPoint(a.left, tip), QPoint(a.left - h, tip - h), QPoint(a.left - h, tip + h)};
+        const QPoint corners[] = {QPoint(a.left, tip), QPoint(a.left - h, tip - h),
+                                  QPoint(a.left - h, tip + h)};
         p.setBrush(color);
         p.drawPolygon(corners, 3);
     }

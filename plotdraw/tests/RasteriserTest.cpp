@@ -160,6 +160,33 @@ TEST(PlotdrawRasterLine, FarEndpointsKeepTheLineExact) {
     EXPECT_TRUE(CheckPicture(edges, PictureOf(20, 10, expected), "whole row and column"));
 }
 
+TEST(PlotdrawRasterLine, PolylineDrawsWhatItsLinesDraw) {
+    std::mt19937 random(5);
+    struct Case {
+        const char* name;
+        Pen pen;
+        int32_t low, high;  // coordinate range: wholly on the 40 x 30 canvas, or reaching off it
+    };
+    const Case cases[] = {{"on the canvas", SOLID, 0, 29},
+                          {"reaching off the canvas", SOLID, -20, 60},
+                          {"dotted", DOTTED, 0, 29},
+                          {"wide", WIDE, 0, 29}};
+    for (const Case& c : cases) {
+        std::uniform_int_distribution<int32_t> coordinate(c.low, c.high);
+        std::vector<Point> points(200);
+        for (Point& p : points) p = {coordinate(random), coordinate(random)};
+        TestSurface joined(40, 30), separate(40, 30);
+        raster::DrawPolyline(CanvasOf(joined), c.pen, points.data(), points.size());
+        for (size_t k = 1; k < points.size(); ++k)
+            raster::DrawLine(CanvasOf(separate), c.pen, points[k - 1], points[k]);
+        EXPECT_TRUE(CheckPicture(joined, separate.Pixels(), c.name));
+    }
+    TestSurface dots(8, 8);
+    const Point at[] = {{1, 1}, {7, 7}, {-1, 3}, {3, 8}, {8, 3}};
+    raster::DrawPixels(CanvasOf(dots), INK, at, 5);
+    EXPECT_TRUE(CheckPicture(dots, PictureOf(8, 8, {{1, 1}, {7, 7}}), "pixels"));
+}
+
 TEST(PlotdrawRasterLine, CanvasWithoutPixelsTakesNothing) {
     const Canvas none{nullptr, 10, 10};
     raster::DrawLine(none, SOLID, {0, 0}, {5, 5});
