@@ -36,6 +36,13 @@ public:
         current_ = points[count - 1];
     }
 
+    // A line from (x, top) to (x, bottom) for each column, the current point left at the last end.
+    void VerticalLines(const int32_t* columns, size_t count, int32_t top, int32_t bottom) {
+        if (count == 0) return;
+        DrawVerticalLines(canvas_, pen_, columns, count, top, bottom);
+        current_ = Point{columns[count - 1], bottom};
+    }
+
     // Pixels set in the pen's colour, as a one-pixel pen draws them.
     void SetPixels(const Point* points, size_t count) { DrawPixels(canvas_, pen_.color, points, count); }
 

@@ -1,5 +1,7 @@
 // The main-screen grid, the overview strip's grid, and the centre axes with the channels' position
 // markers.
+#include <array>
+
 #include "DeviceContext.h"
 #include "PlotGeometry.h"
 #include "plotdraw.h"
@@ -34,11 +36,11 @@ void Line(raster::DeviceContext& dc, int32_t x0, int32_t y0, int32_t x1, int32_t
     dc.LineTo(At(x1, y1));
 }
 
+// All columns of one kind go to the rasteriser together, which draws them row by row.
 void VerticalGridLines(raster::DeviceContext& dc, const PlotArea& a) {
-    for (int32_t i = 0; i < VERTICAL_LINES; ++i) {
-        const int32_t x = Trunc(a.left + i * a.divWidth);
-        Line(dc, x, a.top, x, a.bottom);
-    }
+    std::array<int32_t, VERTICAL_LINES> columns;
+    for (int32_t i = 0; i < VERTICAL_LINES; ++i) columns[i] = Trunc(a.left + i * a.divWidth);
+    dc.VerticalLines(columns.data(), columns.size(), a.top, a.bottom);
 }
 
 // Short horizontal ticks across the vertical centre line at the given rows.
@@ -48,10 +50,10 @@ void TickAcrossCentreColumn(raster::DeviceContext& dc, const PlotArea& a, int32_
 
 // Fifty ticks across the horizontal centre line, five per division.
 void TicksAcrossCentreRow(raster::DeviceContext& dc, const PlotArea& a, int32_t halfLength) {
-    for (int32_t i = 0; i < TICKS_ACROSS; ++i) {
-        const int32_t x = Trunc(a.left + (i * a.divWidth) * TICK_SPACING);
-        Line(dc, x, Sub32(a.centreY, halfLength), x, Add32(a.centreY, halfLength));
-    }
+    std::array<int32_t, TICKS_ACROSS> columns;
+    for (int32_t i = 0; i < TICKS_ACROSS; ++i) columns[i] = Trunc(a.left + (i * a.divWidth) * TICK_SPACING);
+    dc.VerticalLines(columns.data(), columns.size(), Sub32(a.centreY, halfLength),
+                     Add32(a.centreY, halfLength));
 }
 
 // The triangle pointing right at the plot area's left edge, in the left margin, for a marker

@@ -1,6 +1,9 @@
-// Lines with pens: one-pixel solid and dotted lines by an exact Bresenham walk, wider pens as
-// bands of parallel one-pixel lines, everything clipped to the canvas before the walk starts.
+// Lines with pens. Rows and columns are clipped and filled as runs; other lines are walked by an
+// exact Bresenham walk that starts at the first visible step; wider pens are bands of one-pixel
+// lines. The batches (polylines for traces, sets of columns for grids) draw exactly what their
+// lines draw, in an order that suits the memory.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "RasterMath.h"
@@ -25,6 +28,8 @@ struct Walk {
 };
 
 // The steps t of the walk whose pixels lie on the canvas, as [first, last]; false when none do.
+// Rows and columns are clipped before a walk is set up, so d is not 0 here; the guard keeps the
+// division below safe regardless.
 bool VisibleSteps(const Walk& w, int64_t& first, int64_t& last) {
     first = 0;
     last = w.n - 1;
@@ -200,6 +205,18 @@ void DrawLine(const Canvas& canvas, const Pen& pen, Point from, Point to) {
         return;
     }
     // Styles do not apply to wide pens: the band is drawn solid.
+    const Pen solid{pen.color, 1, PenStyle::Solid};
+    if (from.x == to.x) {
+        // A vertical band (the screen's vertical axis): its columns share each row's visit.
+        std::array<int32_t, MAX_PEN_WIDTH> columns;
+        size_t count = 0;
+        for (int64_t k = -(width / 2); k <= (width - 1) / 2; ++k) {
+            const int64_t x = from.x + k;
+            if (x >= 0 && x < canvas.width) columns[count++] = static_cast<int32_t>(x);
+        }
+        DrawVerticalLines(canvas, solid, columns.data(), count, from.y, to.y);
+        return;
+    }
     const bool xMajor = std::llabs(int64_t(to.x) - from.x) >= std::llabs(int64_t(to.y) - from.y);
     for (int64_t k = -(width / 2); k <= (width - 1) / 2; ++k) {
         const int64_t ox = xMajor ? 0 : k;
@@ -245,6 +262,33 @@ void DrawPolyline(const Canvas& canvas, const Pen& pen, const Point* points, siz
         const int64_t bias = xMajor ? (dy > 0) : (dx > 0);
         SolidWalk(canvas.pixels, a.y * stride + a.x, n, majorStep, minorStep, n - bias, 2 * d, 2 * n,
                   pen.color);
+    }
+}
+
+void DrawVerticalLines(const Canvas& canvas, const Pen& pen, const int32_t* columns, size_t count,
+                       int32_t top, int32_t bottom) {
+    if (canvas.Empty() || count == 0 || top == bottom) return;
+    if (pen.width > 1 || bottom < top) {
+        for (size_t k = 0; k < count; ++k) DrawLine(canvas, pen, {columns[k], top}, {columns[k], bottom});
+        return;
+    }
+    // The columns on the canvas, in a buffer of the program's size (a grid has eleven lines, a
+    // tick row fifty).
+    constexpr size_t BATCH = 64;
+    std::array<int32_t, BATCH> visible;
+    for (size_t start = 0; start < count; start += BATCH) {
+        size_t n = 0;
+        for (size_t k = start; k < count && k < start + BATCH; ++k) {
+            if (columns[k] >= 0 && columns[k] < canvas.width) visible[n++] = columns[k];
+        }
+        const int64_t first = std::max<int64_t>(top, 0);
+        const int64_t last = std::min<int64_t>(int64_t(bottom) - 1, canvas.height - 1);
+        const bool dotted = pen.style == PenStyle::Dotted;
+        for (int64_t y = first; y <= last; ++y) {
+            if (dotted && (y - top) % DOT_PERIOD >= DOT_RUN) continue;
+            uint32_t* row = canvas.pixels + y * static_cast<ptrdiff_t>(canvas.width);
+            for (size_t k = 0; k < n; ++k) row[visible[k]] = pen.color;
+        }
     }
 }
 

@@ -24,9 +24,10 @@ struct Canvas {
     bool Empty() const { return pixels == nullptr || width <= 0 || height <= 0; }
 };
 
+// Plain aggregates: a trace builds five hundred of them at a time.
 struct Point {
-    int32_t x = 0;
-    int32_t y = 0;
+    int32_t x;
+    int32_t y;
 };
 
 enum class PenStyle { Solid, Dotted };
@@ -63,6 +64,11 @@ void DrawLine(const Canvas& canvas, const Pen& pen, Point from, Point to);
 // Connected lines from each point to the next, each drawn exactly as DrawLine draws it (so the
 // last point is not lit and a dotted pattern restarts at every point).
 void DrawPolyline(const Canvas& canvas, const Pen& pen, const Point* points, size_t count);
+
+// Vertical lines from (x, top) to (x, bottom) for each of `count` columns, each drawn exactly as
+// DrawLine draws it. Drawn row by row: a grid's columns then share each row's visit to memory.
+void DrawVerticalLines(const Canvas& canvas, const Pen& pen, const int32_t* columns, size_t count,
+                       int32_t top, int32_t bottom);
 
 // Single pixels, as one-pixel lines from (x, y) to (x, y + 1) with a one-pixel pen.
 void DrawPixels(const Canvas& canvas, uint32_t color, const Point* points, size_t count);

@@ -160,7 +160,7 @@ TEST(PlotdrawRasterLine, FarEndpointsKeepTheLineExact) {
     EXPECT_TRUE(CheckPicture(edges, PictureOf(20, 10, expected), "whole row and column"));
 }
 
-TEST(PlotdrawRasterLine, PolylineDrawsWhatItsLinesDraw) {
+TEST(PlotdrawRasterLine, BatchesDrawWhatTheirLinesDraw) {
     std::mt19937 random(5);
     struct Case {
         const char* name;
@@ -181,6 +181,26 @@ TEST(PlotdrawRasterLine, PolylineDrawsWhatItsLinesDraw) {
             raster::DrawLine(CanvasOf(separate), c.pen, points[k - 1], points[k]);
         EXPECT_TRUE(CheckPicture(joined, separate.Pixels(), c.name));
     }
+    struct Columns {
+        const char* name;
+        Pen pen;
+        std::vector<int32_t> columns;
+        int32_t top, bottom;
+    };
+    const Columns columnCases[] = {
+        {"dotted columns", DOTTED, {-1, 0, 5, 17, 39, 40, 5}, 2, 27},
+        {"columns off the top and bottom", SOLID, {3, 9}, -7, 45},
+        {"columns drawn upwards", DOTTED, {3, 9}, 25, -4},
+        {"wide columns", WIDE, {0, 12}, 4, 9},
+    };
+    for (const Columns& c : columnCases) {
+        TestSurface batch(40, 30), separate(40, 30);
+        raster::DrawVerticalLines(CanvasOf(batch), c.pen, c.columns.data(), c.columns.size(), c.top,
+                                  c.bottom);
+        for (int32_t x : c.columns) raster::DrawLine(CanvasOf(separate), c.pen, {x, c.top}, {x, c.bottom});
+        EXPECT_TRUE(CheckPicture(batch, separate.Pixels(), c.name));
+    }
+
     TestSurface dots(8, 8);
     const Point at[] = {{1, 1}, {7, 7}, {-1, 3}, {3, 8}, {8, 3}};
     raster::DrawPixels(CanvasOf(dots), INK, at, 5);
