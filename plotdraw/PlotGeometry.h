@@ -2,8 +2,8 @@
 // instead of overflowing, and the conversion of floating-point positions to pixels by truncation.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "Rasteriser.h"
 #include "graphrecord.h"
@@ -38,14 +38,13 @@ inline int32_t HalfDown(int32_t v) {
 }
 
 // Truncation toward zero; positions beyond the 32-bit range stay at its ends, and a position that
-// is not a number draws at 0. Inline: a trace converts a thousand positions.
+// is not a number draws at 0. Inline and free of data-dependent branches: a trace converts a
+// thousand positions per call.
 inline int32_t Trunc(double v) {
     constexpr double LOW = -2147483648.0;
-    constexpr double HIGH = 2147483648.0;
-    if (v > LOW && v < HIGH) return static_cast<int32_t>(v);
-    if (v >= HIGH) return std::numeric_limits<int32_t>::max();
-    if (v <= LOW) return std::numeric_limits<int32_t>::min();
-    return 0;  // not a number
+    constexpr double HIGH = 2147483647.0;
+    if (v != v) return 0;  // not a number
+    return static_cast<int32_t>(std::min(std::max(v, LOW), HIGH));
 }
 
 struct PlotArea {

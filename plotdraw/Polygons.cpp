@@ -3,8 +3,6 @@
 // bottom edges outside (two polygons sharing an edge never both claim a pixel).
 #include <algorithm>
 #include <array>
-#include <climits>
-#include <cstdlib>
 #include <vector>
 
 #include "RasterMath.h"
@@ -14,62 +12,92 @@ namespace vireo::raster {
 
 namespace {
 
-// Polygons of the program have three corners; this many crossings per row fit without allocating.
-constexpr size_t INLINE_CROSSINGS = 16;
-constexpr int64_t SMALL_COORDINATE = int64_t(1) << 30;
+// Polygons of the program have three corners; this many edges fit without allocating.
+constexpr size_t INLINE_EDGES = 16;
+
+// One edge walked down the rows it owns (its upper end included, its lower end not, so a vertex
+// is crossed once). `column` is the first pixel whose corner lies at or right of the edge on the
+// current row; it is found exactly once and then stepped with an integer remainder.
+struct Edge {
+    int64_t top, bottom;      // rows top .. bottom - 1
+    int64_t topX, run, rise;  // the upper end's x, the edge's x and y travel (rise > 0)
+    int64_t step, stepRest;   // run = step * rise + stepRest, 0 <= stepRest < rise
+    int64_t column, slack;    // ceil(x) at the current row, and ceil(x) * rise - x * rise
+    bool started;
+
+    void StartAt(int64_t y) {
+        const Wide numerator = Wide(topX) * rise + (Wide(y) - top) * run;
+        const Wide ceiling = CeilDiv(numerator, rise);
+        column = static_cast<int64_t>(ceiling);
+        slack = static_cast<int64_t>(ceiling * rise - numerator);
+        started = true;
+    }
+
+    void NextRow() {
+        column += step;
+        if (stepRest > slack) {
+            column += 1;
+            slack += rise - stepRest;
+        } else {
+            slack -= stepRest;
+        }
+    }
+};
 
 }  // namespace
 
 void FillPolygon(const Canvas& canvas, uint32_t color, const Point* points, size_t count) {
     if (canvas.Empty() || points == nullptr || count < 3) return;
 
+    std::array<Edge, INLINE_EDGES> inlineEdges;
+    std::vector<Edge> manyEdges;
+    Edge* edges = inlineEdges.data();
+    if (count > INLINE_EDGES) {
+        manyEdges.resize(count);
+        edges = manyEdges.data();
+    }
+    size_t edgeCount = 0;
     int64_t yMin = points[0].y;
     int64_t yMax = points[0].y;
-    for (size_t i = 1; i < count; ++i) {
-        yMin = std::min<int64_t>(yMin, points[i].y);
-        yMax = std::max<int64_t>(yMax, points[i].y);
+    for (size_t i = 0; i < count; ++i) {
+        const Point& a = points[i];
+        const Point& b = points[(i + 1) % count];
+        yMin = std::min<int64_t>(yMin, a.y);
+        yMax = std::max<int64_t>(yMax, a.y);
+        if (a.y == b.y) continue;
+        const Point& upper = a.y < b.y ? a : b;
+        const Point& lower = a.y < b.y ? b : a;
+        Edge& e = edges[edgeCount++];
+        e.top = upper.y;
+        e.bottom = lower.y;
+        e.topX = upper.x;
+        e.run = int64_t(lower.x) - upper.x;
+        e.rise = int64_t(lower.y) - upper.y;
+        e.step = static_cast<int64_t>(FloorDiv(e.run, e.rise));
+        e.stepRest = e.run - e.step * e.rise;
+        e.started = false;
     }
     const int64_t rowFirst = std::max<int64_t>(yMin, 0);
     const int64_t rowLast = std::min<int64_t>(yMax - 1, canvas.height - 1);
-    if (rowFirst > rowLast) return;
 
-    std::array<int64_t, INLINE_CROSSINGS> inlineCrossings{};
+    std::array<int64_t, INLINE_EDGES> inlineCrossings;
     std::vector<int64_t> manyCrossings;
     int64_t* crossings = inlineCrossings.data();
-    if (count > INLINE_CROSSINGS) {
-        manyCrossings.resize(count);
+    if (edgeCount > INLINE_EDGES) {
+        manyCrossings.resize(edgeCount);
         crossings = manyCrossings.data();
     }
-
-    // Corners within this range keep every product below 2^62, so 64-bit division is exact.
-    int64_t reach = 0;
-    for (size_t i = 0; i < count; ++i) {
-        reach = std::max<int64_t>({reach, std::llabs(points[i].x), std::llabs(points[i].y)});
-    }
-    const bool narrow = reach < SMALL_COORDINATE;
-
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         size_t found = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const Point& a = points[i];
-            const Point& b = points[(i + 1) % count];
-            if (a.y == b.y) continue;
-            const Point& upper = a.y < b.y ? a : b;
-            const Point& lower = a.y < b.y ? b : a;
-            // An edge owns its upper end and not its lower one, so a vertex is crossed once.
-            if (y < upper.y || y >= lower.y) continue;
-            // First pixel whose corner lies at or right of the edge at this row.
-            int64_t crossing;
-            if (narrow) {
-                const int64_t den = int64_t(lower.y) - upper.y;
-                const int64_t num = int64_t(upper.x) * den + (y - upper.y) * (int64_t(lower.x) - upper.x);
-                crossing = num / den + ((num % den) > 0 ? 1 : 0);
+        for (size_t i = 0; i < edgeCount; ++i) {
+            Edge& e = edges[i];
+            if (y < e.top || y >= e.bottom) continue;
+            if (e.started) {
+                e.NextRow();
             } else {
-                const Wide den = Wide(lower.y) - upper.y;
-                const Wide num = Wide(upper.x) * den + (Wide(y) - upper.y) * (Wide(lower.x) - upper.x);
-                crossing = ClampToInt64(CeilDiv(num, den), INT64_MIN, INT64_MAX);
+                e.StartAt(y);
             }
-            crossings[found++] = std::clamp<int64_t>(crossing, -1, canvas.width);
+            crossings[found++] = std::clamp<int64_t>(e.column, -1, canvas.width);
         }
         std::sort(crossings, crossings + found);
         uint32_t* row = canvas.pixels + y * static_cast<ptrdiff_t>(canvas.width);

@@ -23,10 +23,24 @@ bool IsLevel(int32_t v) {
 }
 
 // How graph_sin limits a sample: below 0 and beyond 1000 to the bottom level, 256..1000 to the top.
+// Selections rather than branches: a noisy signal crosses the limits at random.
 int32_t LimitSample(int32_t v) {
-    if (v < 0 || v > HIGHEST_CLIPPED_LEVEL) return 0;
-    return v > TOP_LEVEL ? TOP_LEVEL : v;
+    const int32_t top = v > TOP_LEVEL ? TOP_LEVEL : v;
+    return static_cast<uint32_t>(v) > static_cast<uint32_t>(HIGHEST_CLIPPED_LEVEL) ? 0 : top;
 }
+
+// The row of each level 0..255 in the plot area, worked out once per call rather than per point.
+class LevelRows {
+public:
+    LevelRows(const PlotArea& a, double rowsPerLevel) {
+        for (int32_t v = 0; v <= TOP_LEVEL; ++v)
+            rows_[v] = Add32(a.top, Trunc((TOP_LEVEL - v) * rowsPerLevel));
+    }
+    int32_t operator[](int32_t level) const { return rows_[level]; }
+
+private:
+    std::array<int32_t, TOP_LEVEL + 1> rows_;
+};
 
 // The points of one trace, collected and then drawn in one go: joined by lines (the first point
 // is moved to, every later one drawn to) or as dots one pixel right of their position.
@@ -77,14 +91,13 @@ VIREO_API int32_t graph_sin(PlotSurface* s, const GraphRecord* r, const int32_t*
     dc.SelectPen(pen);
 
     const double xs = a.plotWidth * TIME_SCALE;
-    const double ys = a.plotHeight * LEVEL_SCALE;
+    const LevelRows rows(a, a.plotHeight * LEVEL_SCALE);
     const int32_t step = Stride(*r);
     const int32_t count = TRACE_POINTS / step;
     TracePoints trace;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t index = k * step;
-        const int32_t v = LimitSample(samples[index]);
-        trace.Add(Add32(a.left, Trunc(index * xs)), Add32(a.top, Trunc((TOP_LEVEL - v) * ys)));
+        trace.Add(Add32(a.left, Trunc(index * xs)), rows[LimitSample(samples[index])]);
     }
     trace.Draw(dc, r->dotMode != 0);
     return 1;
@@ -98,7 +111,7 @@ VIREO_API int32_t graph_sin_x_y(PlotSurface* s, const GraphRecord* r, const int3
     dc.SelectPen(pen);
 
     const double xs = a.plotWidth * XY_SCALE;
-    const double ys = a.plotHeight * LEVEL_SCALE;
+    const LevelRows rows(a, a.plotHeight * LEVEL_SCALE);
     const int32_t step = Stride(*r);
     const int32_t count = TRACE_POINTS / step;
     TracePoints trace;
@@ -108,7 +121,7 @@ VIREO_API int32_t graph_sin_x_y(PlotSurface* s, const GraphRecord* r, const int3
         const int32_t Y = y[index];
         // A pair off the screen is left out; the line continues from the last pair drawn.
         if (!IsLevel(X) || !IsLevel(Y)) continue;
-        trace.Add(Add32(a.left, Trunc((X + XY_LEFT_LEVELS) * xs)), Add32(a.top, Trunc((TOP_LEVEL - Y) * ys)));
+        trace.Add(Add32(a.left, Trunc((X + XY_LEFT_LEVELS) * xs)), rows[Y]);
     }
     trace.Draw(dc, r->dotMode != 0);
     return 1;
