@@ -43,7 +43,7 @@ void VerticalGridLines(raster::DeviceContext& dc, const PlotArea& a) {
     dc.VerticalLines(columns.data(), columns.size(), a.top, a.bottom);
 }
 
-// Short horizontal ticks across the vertical centre line at the given rows.
+// A short horizontal tick across the vertical centre line at row y.
 void TickAcrossCentreColumn(raster::DeviceContext& dc, const PlotArea& a, int32_t halfLength, int32_t y) {
     Line(dc, Sub32(a.centreX, halfLength), y, Add32(a.centreX, halfLength), y);
 }
