@@ -15,6 +15,7 @@
 #include "display/PlotDraw.h"
 #include "files/ConfigFile.h"
 #include "measure/Cursors.h"
+#include "output/OutputProcedures.h"
 #include "ui/ControlActions.h"
 #include "ui/Knobs.h"
 #include "ui/SplashWindow.h"
@@ -36,11 +37,9 @@ ScopeApplication::ScopeApplication(bool showSplash)
       showSplash_(showSplash) {
     ConnectWindows();
     // The toolbar buttons and menu items whose tools are not part of the program yet stay disabled.
-    for (const char* key : {"load", "save", "pic", "clipboard", "print", "safe", "cal", "auto"})
+    for (const char* key : {"load", "save", "safe", "cal", "auto"})
         main_->toolbarAction(key)->setEnabled(false);
-    for (const char* name :
-         {"mnu_save", "mnu_load", "mnu_save_picture", "mnu_copy_clipboard", "mnu_graph_print"})
-        panel_->menuAction(name)->setEnabled(false);
+    for (const char* name : {"mnu_save", "mnu_load"}) panel_->menuAction(name)->setEnabled(false);
     panel_->command1(1)->setEnabled(false);
 }
 
@@ -267,6 +266,11 @@ void ScopeApplication::CommonTail() {
 }
 
 void ScopeApplication::OnToolbar(const QString& key) {
+    if (OutputProcedure output = OutputProcedureFor(key)) {
+        output(*this);
+        RefreshScreens();
+        return;
+    }
     if (key == "exit") {
         if (ConfirmExit()) {
             EndProgram();
@@ -298,6 +302,12 @@ void ScopeApplication::OnToolbar(const QString& key) {
 }
 
 void ScopeApplication::OnMenu(const QString& name) {
+    if (OutputProcedure output = OutputProcedureFor(name)) {
+        output(*this);
+        RefreshScreens();
+        ClearCursors();
+        return;
+    }
     if (name == "mnu_exit") {
         if (ConfirmExit()) EndProgram();
     } else if (name == "mnu_whoami") {

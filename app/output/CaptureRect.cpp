@@ -1,0 +1,18 @@
+#include "CaptureRect.h"
+
+#include "acquisition/InstrumentState.h"
+#include "acquisition/Rounding.h"
+
+namespace vireo {
+
+void FillCaptureRect(double panelInnerWidth, double mainInnerWidth, double mainInnerHeight) {
+    GraphRecord& rect = state.captureRect;
+    rect.width = RoundToInt(panelInnerWidth + mainInnerWidth + CAPTURE_EXTRA_WIDTH);
+    rect.height = RoundToInt(mainInnerHeight + CAPTURE_EXTRA_HEIGHT);
+    rect.marginLeft = CAPTURE_MARGIN_LEFT;
+    rect.marginRight = 0;
+    rect.marginTop = CAPTURE_MARGIN_TOP;
+    rect.marginBottom = 0;
+}
+
+}  // namespace vireo
