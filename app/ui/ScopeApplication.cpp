@@ -11,6 +11,9 @@
 #include "acquisition/CaptureCycle.h"
 #include "acquisition/InstrumentState.h"
 #include "acquisition/StartUp.h"
+#include "autoset/AutoSetupWindows.h"
+#include "autoset/CaptureWait.h"
+#include "calibration/CalibrationWindow.h"
 #include "common/Messages.h"
 #include "display/PlotDraw.h"
 #include "files/ConfigFile.h"
@@ -29,6 +32,16 @@ constexpr const char* EXIT_TITLE = "Exit";
 constexpr const char* HELP_FILE = "Help.html";
 constexpr uint32_t KNOB_FOREGROUND = 0x000000;
 
+// The start preparation of AUTO SET and the toolbar's "auto" and "cal": acquisition runs again, from
+// the current settings.
+void PrepareAcquisition(ScopeApplication& scope) {
+    StartPreparation(scope.Now());
+    scope.ShowRunState();
+    scope.SetCaptureTimer(true);
+    scope.ClearCursors();
+    scope.ApplySettingsToControls();
+}
+
 }  // namespace
 
 ScopeApplication::ScopeApplication(bool showSplash)
@@ -37,10 +50,8 @@ ScopeApplication::ScopeApplication(bool showSplash)
       showSplash_(showSplash) {
     ConnectWindows();
     // The toolbar buttons and menu items whose tools are not part of the program yet stay disabled.
-    for (const char* key : {"load", "save", "safe", "cal", "auto"})
-        main_->toolbarAction(key)->setEnabled(false);
+    for (const char* key : {"load", "save", "safe"}) main_->toolbarAction(key)->setEnabled(false);
     for (const char* name : {"mnu_save", "mnu_load"}) panel_->menuAction(name)->setEnabled(false);
-    panel_->command1(1)->setEnabled(false);
 }
 
 ScopeApplication::~ScopeApplication() {
@@ -62,9 +73,11 @@ void ScopeApplication::ConnectWindows() {
             [this](float x, float, bool leftOnly) { OnStripPoint(x, leftOnly); });
     connect(main->picture2(), &ScreenWidget::MouseMoved, this,
             [this](float x, float, bool leftOnly) { OnStripPoint(x, leftOnly); });
-    // The first start calibrates through the calibration window once the program has one; until
-    // then the timer's tick only switches it off.
-    connect(main->firstStartTimer(), &QTimer::timeout, this, [this] { SetFirstStartTimer(false); });
+    // An answering instrument without a stored calibration calibrates itself at the first start.
+    connect(main->firstStartTimer(), &QTimer::timeout, this, [this] {
+        FirstStartCalibrationWindow calibration(*this, main_.get(), [this] { return ending_; });
+        FirstStartCheck(*this, calibration);
+    });
     main->picture1()->SetCursorLines(&cursors.mainLines);
     main->picture3()->SetCursorLines(&cursors.secondLines);
 
@@ -280,6 +293,20 @@ void ScopeApplication::OnToolbar(const QString& key) {
         RefreshScreens();
         return;
     }
+    if (key == "auto") {
+        OnAutoSet();
+        return;
+    }
+    if (key == "cal") {
+        // The window is modal; its calibration yields to the event loop, so acquisition runs on.
+        if (ProcedureRunning()) return;
+        PrepareAcquisition(*this);
+        ShowCalibrationWindowModal(*this, main_.get(), [this] { return ending_; });
+        if (ending_) return;
+        ClearCursors();
+        RefreshScreens();
+        return;
+    }
     if (key == "fft")
         ToggleFft();
     else if (key == "dual")
@@ -381,11 +408,10 @@ void ScopeApplication::OnRunStop() {
 }
 
 void ScopeApplication::OnAutoSet() {
-    StartPreparation(Now());
-    ShowRunState();
-    SetCaptureTimer(true);
-    ClearCursors();
-    ApplySettingsToControls();
+    // A second automatic setup, or one during a calibration, is refused.
+    if (ProcedureRunning()) return;
+    PrepareAcquisition(*this);
+    RunAutoSetup(*this, *main_, [this] { return ending_; });
 }
 
 void ScopeApplication::OnKnob(int knob, float x, float y) {
