@@ -108,6 +108,10 @@ protected:
         work = fs::temp_directory_path() / ("vireo-e2e-" + std::to_string(getpid()));
         fs::create_directories(work);
         marker = work / "device-closed";
+        // A stored calibration, so that the first start does not calibrate the unit first.
+        std::ofstream config(work / "Vireo.ini", std::ios::binary);
+        for (int line = 0; line < 8; ++line) config << " 127 \r\n";
+        config << " 1 \r\n";
     }
     void TearDown() override {
         if (program > 0 && WaitFor(program, 0) == -1) {
