@@ -1,6 +1,7 @@
 // vireo: the front panel and screen of the two-channel parallel-port oscilloscope.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 #include <cstdlib>
 
 #include "ui/QtMessages.h"
@@ -24,6 +25,8 @@ int main(int argc, char* argv[]) {
     parser.addHelpOption();
     QCommandLineOption deviceOption("device", "The port device to open (see above).", "DEVICE");
     parser.addOption(deviceOption);
+    parser.addPositionalArgument("FILE.vro", "A waveform file to load once the program has started.",
+                                 "[FILE.vro]");
     parser.process(application);
     if (parser.isSet(deviceOption))
         setenv("VIREO_PORT_DEVICE", parser.value(deviceOption).toLocal8Bit().constData(), 1);
@@ -32,6 +35,10 @@ int main(int argc, char* argv[]) {
     vireo::ScopeApplication scope;
     vireo::CloseOnTerminationSignals([&scope] { scope.OnWindowClosing(); });
     scope.Start();
+    // Loaded from the event loop, as the user's Data Load would be, once start-up is complete.
+    if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
+        QTimer::singleShot(0, &scope,
+                           [&scope, file = files.first()] { scope.LoadWaveformFromCommandLine(file); });
     // Closed while the splash was still up: start-up has finished, but the program ends here.
     const int result = scope.Ending() ? 0 : application.exec();
     scope.CloseDeviceOnce();

@@ -15,15 +15,15 @@ namespace {
 // position gains last.
 std::array<int32_t*, CONFIG_LINES> ConfigVariables() {
     InstrumentState& s = state;
-    return {&s.calOffsetA, &s.calGainA, &s.vposOffsetA, &s.calOffsetB, &s.calGainB,
-            &s.vposOffsetB, &s.vposGainA, &s.vposGainB, &s.calibrationStored};
+    return {&s.calOffsetA,  &s.calGainA,  &s.vposOffsetA, &s.calOffsetB,       &s.calGainB,
+            &s.vposOffsetB, &s.vposGainA, &s.vposGainB,   &s.calibrationStored};
 }
 
 }  // namespace
 
 bool LoadConfig(const std::string& path) {
     std::string error;
-    std::optional<std::vector<std::string>> lines = ReadTextLines(path, error);
+    std::optional<std::vector<std::string>> lines = ReadTextLines(path, error, CONFIG_MAX_BYTES);
     if (!lines || lines->size() < CONFIG_LINES) {
         state.calibrationStored = 0;
         return false;

@@ -1,15 +1,19 @@
 // "Vireo.ini": the eight calibration values and whether a calibration has been stored.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vireo {
 
 inline constexpr const char* CONFIG_FILE_NAME = "Vireo.ini";
 inline constexpr int CONFIG_LINES = 9;
+// Nine short lines; anything near this size is not a configuration file.
+inline constexpr size_t CONFIG_MAX_BYTES = 1 << 20;
 
 // Reads the file; a missing, unreadable or short file leaves the defaults in place with
 // calibrationStored 0 and returns false. Nothing is applied unless all nine lines are there.
+// Lines after the ninth are not read.
 bool LoadConfig(const std::string& path = CONFIG_FILE_NAME);
 
 // Writes the eight values and 1 on the ninth line, replacing the file only when the new one is

@@ -16,7 +16,9 @@
 #include "calibration/CalibrationWindow.h"
 #include "common/Messages.h"
 #include "display/PlotDraw.h"
+#include "failsafe/SafeWindow.h"
 #include "files/ConfigFile.h"
+#include "files/WaveformFile.h"
 #include "measure/Cursors.h"
 #include "output/OutputProcedures.h"
 #include "ui/ControlActions.h"
@@ -49,9 +51,7 @@ ScopeApplication::ScopeApplication(bool showSplash)
       panel_(std::make_unique<ControlPanel>()),
       showSplash_(showSplash) {
     ConnectWindows();
-    // The toolbar buttons and menu items whose tools are not part of the program yet stay disabled.
-    for (const char* key : {"load", "save", "safe"}) main_->toolbarAction(key)->setEnabled(false);
-    for (const char* name : {"mnu_save", "mnu_load"}) panel_->menuAction(name)->setEnabled(false);
+    SafeWindow::InstallOverlay();
 }
 
 ScopeApplication::~ScopeApplication() {
@@ -307,7 +307,13 @@ void ScopeApplication::OnToolbar(const QString& key) {
         RefreshScreens();
         return;
     }
-    if (key == "fft")
+    if (key == "load")
+        LoadWaveformFile(*this);
+    else if (key == "save")
+        SaveWaveformFile();
+    else if (key == "safe")
+        ToggleSafeWindow();
+    else if (key == "fft")
         ToggleFft();
     else if (key == "dual")
         ToggleDual();
@@ -345,7 +351,38 @@ void ScopeApplication::OnMenu(const QString& name) {
         splash_->show();
     } else if (name == "mnu_help") {
         ShowHelp();
+    } else if (name == "mnu_save" || name == "mnu_load") {
+        if (name == "mnu_save")
+            SaveWaveformFile();
+        else
+            LoadWaveformFile(*this);
+        ApplySettingsToControls();
+        RefreshScreens();
+        ClearCursors();
     }
+}
+
+void ScopeApplication::ToggleSafeWindow() {
+    SafeWindow* window = SafeWindow::Loaded();
+    if (!ToggleFailSafe()) {
+        if (window) window->hide();
+        return;
+    }
+    if (window) {
+        window->show();
+        return;
+    }
+    // Loading the window runs LOAD, which asks for the reference file.
+    window = new SafeWindow(*this, main_.get());
+    window->Load();
+    window->show();
+}
+
+void ScopeApplication::LoadWaveformFromCommandLine(const QString& path) {
+    LoadWaveformFromPath(*this, path.toStdString());
+    ApplySettingsToControls();
+    RefreshScreens();
+    ClearCursors();
 }
 
 void ScopeApplication::ShowHelp() {

@@ -78,6 +78,10 @@ public:
     void OnSingleScreenMove(float x, float y, bool leftOnly);
     void OnStripPoint(float x, bool leftOnly);
     void OnWindowClosing();
+    // Toolbar "safe": shows the fail-safe window (loading it asks for a reference) or hides it.
+    void ToggleSafeWindow();
+    // A waveform file named on the command line, loaded after start-up as Data Load would.
+    void LoadWaveformFromCommandLine(const QString& path);
 
 private:
     bool ConfirmExit();

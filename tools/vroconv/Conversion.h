@@ -1,0 +1,46 @@
+// What vroconv makes of a waveform file: the captured record as CSV, and the screens exactly as the
+// program draws them right after loading the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/Screens.h"
+#include "files/WaveformFile.h"
+#include "ui/ZoomFrame.h"
+
+namespace vireo::vroconv {
+
+// The inner size of the program's main window when it first opens (its box of 6870 x 6345 twips).
+inline constexpr int32_t DEFAULT_INNER_WIDTH = 458;
+inline constexpr int32_t DEFAULT_INNER_HEIGHT = 423;
+// Where the main window puts the top of its screens.
+inline constexpr int32_t SCREEN_TOP = 24;
+
+// The captured record in CSV: a header line, then one row per sample with the time in seconds from
+// the first sample and the volts of each shown channel. Block timebases give the 500 samples of the
+// TIME A sweep as the screen shows them (position correction, GND flat at zero); roll timebases the
+// 500 roll samples, oldest first. Volts are counted from the channel's position marker.
+std::string RecordCsv(const WaveformRecord& record);
+
+struct PlacedPicture {
+    const ScreenSurface* surface;
+    int32_t top;  // pixels from the top of the picture area
+};
+
+// The screens the main window shows after the load, top to bottom, and the overview frame.
+struct ScreenPictures {
+    std::vector<PlacedPicture> pictures;
+    int32_t width = 0, height = 0;
+    bool zoomFrameVisible = false;
+    ZoomFrameRect zoomFrame;  // pixels of the overview strip
+    int32_t stripTop = 0;
+};
+
+// Starts the program state as start-up does, lays the screens out for a main window of
+// innerWidth x innerHeight pixels, loads the record as Data Load does, applies the settings and
+// redraws through plotdraw. The pictures stay valid until the screens are redrawn.
+ScreenPictures RenderAsProgram(const WaveformRecord& record, int32_t innerWidth, int32_t innerHeight);
+
+}  // namespace vireo::vroconv

@@ -1,0 +1,197 @@
+// vroconv on files written by the program: its verdicts, its CSV, and its pictures against the
+// program's own windows.
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "ProgramWindowFixture.h"
+#include "files/WaveformFile.h"
+
+namespace vireo::test {
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun Vroconv(const std::string& arguments) {
+    const std::string command = std::string(VROCONV_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char chunk[4096];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+double Number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The widget's picture as the user sees it, against a region of the PNG; the first differing
+// pixel, or an empty string.
+std::string Difference(const QImage& shown, const QImage& png, int top) {
+    if (png.width() < shown.width() || png.height() < top + shown.height())
+        return "the PNG is too small for the screen";
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFF) != (png.pixel(x, top + y) & 0xFFFFFF))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+}  // namespace
+
+class VroconvTest : public ProgramWindowTest {
+protected:
+    std::string Write(const std::string& name) {
+        const std::string path = folder / name;
+        std::string error;
+        EXPECT_TRUE(WriteWaveformFile(path, error)) << error;
+        return path;
+    }
+    void Capture() {
+        for (int i = 0; i < SAMPLES_PER_BLOCK; ++i) {
+            s.rawSamplesA[i] = 127 + static_cast<int>(std::lround(90 * std::sin(i * 0.05)));
+            s.rawSamplesB[i] = 70 + (i / 45) % 2 * 60;
+        }
+    }
+};
+
+TEST_F(VroconvTest, CheckSaysWhetherAndWhy) {
+    const std::string good = Write("good.vro");
+    ToolRun run = Vroconv(Quoted(good) + " --check");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, good + ": valid waveform file\n");
+
+    std::string text = ReadBytes(good);
+    text.replace(text.find(" 10 "), 4, " 41 ");  // line 2, the timebase
+    WriteBytes(folder / "bad.vro", text);
+    run = Vroconv(Quoted(folder / "bad.vro") + " --check --csv " + Quoted(folder / "bad.csv"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("line 2: 41 is outside 0..35 (timebaseIndex)"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "bad.csv"));
+
+    for (const char* arguments :
+         {"", "--check", "x.vro", "x.vro --png", "x.vro --png a.png --size 5x5", "x.vro --nope"})
+        EXPECT_EQ(Vroconv(arguments).status, 2) << arguments;
+    run = Vroconv("--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--check", "--csv", "--png", "--size"})
+        EXPECT_NE(run.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(VroconvTest, CsvHoldsTheRecordInSecondsAndVolts) {
+    struct Case {
+        const char* name;
+        int32_t timebase, showA, showB, mathAdd;
+        const char* header;
+        double step;  // seconds between rows
+    };
+    const Case cases[] = {
+        {"A alone at 1 ms/div", 16, 1, 0, 0, "time (s),CH.A (V)", 1e-3 / 50},
+        {"B alone at 5 ns/div", 0, 0, 1, 0, "time (s),CH.B (V)", 1e-8},  // 100 MS/s
+        {"both for the sum", 16, 1, 0, 1, "time (s),CH.A (V),CH.B (V)", 1e-3 / 50},
+        {"roll at 2 s/div", 26, 1, 1, 0, "time (s),CH.A (V),CH.B (V)", 2.0 / 50},
+    };
+    // Channel A unscaled at position 0, 1 V/div behind a 10:1 probe; B grounded at 5 V/div.
+    s.positionA = 0, s.voltsDivA = 6, s.probeFactor = 10;
+    s.positionB = 100, s.couplingB = COUPLING_GND, s.voltsDivB = 8;
+    for (int i = 0; i < FILE_RAW_ENTRIES; ++i) s.rawSamplesA[i] = i % 64, s.rawSamplesB[i] = 255;
+    for (int i = 0; i < FILE_DISPLAY_ENTRIES; ++i) s.rollSamplesA[i] = 100 - i % 50, s.rollSamplesB[i] = 132;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.timebaseIndex = c.timebase, s.showA = c.showA, s.showB = c.showB, s.mathAdd = c.mathAdd;
+        const std::string csv = folder / "record.csv";
+        const ToolRun run = Vroconv(Quoted(Write("record.vro")) + " --csv " + Quoted(csv));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto rows = CsvRows(ReadBytes(csv));
+        ASSERT_EQ(rows.size(), 501u);
+        std::string header;
+        for (const std::string& cell : rows[0]) header += (header.empty() ? "" : ",") + cell;
+        EXPECT_EQ(header, c.header);
+        const bool roll = c.timebase >= FIRST_ROLL_TIMEBASE;
+        for (int i : {0, 1, 37, 499}) {
+            const auto& row = rows[static_cast<size_t>(i) + 1];
+            EXPECT_NEAR(Number(row[0]), i * c.step, 1e-12 + i * c.step * 1e-8) << i;
+            // Volts from the position marker: 32 counts per division.
+            const double voltsA = roll ? (100 - i % 50) * 1.0 * 10 / 32 : (i % 64) * 1.0 * 10 / 32;
+            const double voltsB = roll ? (132 - 100) * 5.0 * 10 / 32 : 0.0;  // the grounded block is flat
+            size_t column = 1;
+            if (c.showA || c.mathAdd) {
+                EXPECT_NEAR(Number(row[column++]), voltsA, 1e-5) << i;
+            }
+            if (c.showB || c.mathAdd) {
+                EXPECT_NEAR(Number(row[column++]), voltsB, 1e-5) << i;
+            }
+        }
+    }
+}
+
+TEST_F(VroconvTest, PngIsWhatTheProgramShowsAfterLoadingTheFile) {
+    struct Case {
+        const char* name;
+        int32_t dualWindow, showB, windowPosition;
+    };
+    const Case cases[] = {
+        {"dual window with its frame", 1, 1, 40},
+        {"single window", 0, 0, 0},
+    };
+    Capture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.dualWindow = c.dualWindow, s.showB = c.showB, s.windowPosition = c.windowPosition;
+        s.timebaseIndex = 16, s.timebaseB = 12;
+        scope->ApplySettingsToControls();
+        answer = Write("shown.vro");
+        Toolbar("load");
+        ASSERT_TRUE(messages.empty());
+
+        const std::string png = folder / "shown.png";
+        const std::string size = std::to_string(main->width()) + "x" + std::to_string(main->height());
+        const ToolRun run = Vroconv(Quoted(answer) + " --png " + Quoted(png) + " --size " + size);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const QImage image(QString::fromStdString(png));
+        ASSERT_FALSE(image.isNull());
+        if (c.dualWindow) {
+            ASSERT_TRUE(main->picture1()->isVisible());
+            EXPECT_EQ(Difference(main->picture1()->grab().toImage(), image, 0), "");
+            EXPECT_EQ(Difference(main->picture2()->grab().toImage(), image,
+                                 main->picture2()->y() - main->picture1()->y()),
+                      "");
+        } else {
+            ASSERT_TRUE(main->picture3()->isVisible());
+            EXPECT_EQ(Difference(main->picture3()->grab().toImage(), image, 0), "");
+            EXPECT_EQ(image.height(), main->picture3()->height());
+        }
+    }
+}
+
+}  // namespace vireo::test
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
