@@ -128,11 +128,6 @@ std::string DescribeProblem(const FileProblem& problem) {
     return "line " + std::to_string(problem.line) + ": " + problem.reason;
 }
 
-const char* SettingName(int32_t line) {
-    if (line < 1 || line > WAVEFORM_SETTINGS_LINES) return "";
-    return SETTING_LINES[static_cast<size_t>(line - 1)].name;
-}
-
 bool ParseWaveform(const std::vector<std::string>& lines, WaveformRecord& record, FileProblem& problem) {
     WaveformRecord parsed;
     // Line by line, so that the message names the first line that is wrong, also in a short file.

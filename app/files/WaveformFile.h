@@ -53,9 +53,6 @@ struct FileProblem {
 // "line N: reason", or the reason alone.
 std::string DescribeProblem(const FileProblem& problem);
 
-// The name of a settings line's variable (line 1..28), as the program calls it.
-const char* SettingName(int32_t line);
-
 // Checks lines of text against the format: exactly WAVEFORM_FILE_LINES numeric lines (blank lines
 // after them are allowed), each within the range of its variable. Fills `record` only on success.
 bool ParseWaveform(const std::vector<std::string>& lines, WaveformRecord& record, FileProblem& problem);
