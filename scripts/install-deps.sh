@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   libfftw3-dev
+  libxcb1-dev
   xvfb xauth x11-utils xdotool
   clang
   g++-mingw-w64-x86-64

@@ -135,7 +135,10 @@ void CaptureCycle(ProgramHost& host) {
     if (first == STATUS_IDLE && second == STATUS_IDLE) {
         if (s.stopped == 0) {
             RollStep(host);
-            if (s.settingsChanged == 1) {
+            // Only roll mode idles. An idle unit at a block timebase has taken a garbled answer
+            // for the roll mode (4 acknowledges a block too) and would idle for good: starting it
+            // over makes it ask for every setting, the mode included.
+            if (s.settingsChanged == 1 || !IsRollTimebase(s.timebaseIndex)) {
                 Send(RUN_RESTART);
                 s.settingsChanged = 0;
             }

@@ -156,19 +156,22 @@ TEST_F(AcquisitionTest, AutoForcesACaptureAfterFivePassesWithoutData) {
 TEST_F(AcquisitionTest, IdleCycles) {
     struct Case {
         const char* name;
-        int32_t stopped, changed;
+        int32_t timebase, stopped, changed;
         std::vector<int32_t> commands;
         int32_t changedAfter;
     };
     const Case cases[] = {
-        {"held: nothing is sent", 1, 1, {}, 1},
-        {"running with a change: 255", 0, 1, {255}, 0},
-        {"running, nothing changed", 0, 0, {}, 0},
+        {"held: nothing is sent", 25, 1, 1, {}, 1},
+        {"running with a change: 255", 25, 0, 1, {255}, 0},
+        {"running, nothing changed", 25, 0, 0, {}, 0},
+        {"idle at a block timebase: started over", 10, 0, 0, {255}, 0},
+        {"idle at a block timebase while held: nothing is sent", 10, 1, 0, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         instrument.reset();
         instrument.setIdle(STATUS_IDLE);
+        s.timebaseIndex = c.timebase;
         s.stopped = c.stopped;
         s.settingsChanged = c.changed;
         CaptureCycle(host);

@@ -39,9 +39,15 @@ public:
     void SetFirstStartTimer(bool) override {}
 };
 
-std::string Folder(int index) { return LibrarySearchFolders().at(static_cast<size_t>(index)); }
-std::string SimulatorPath() { return Folder(0) + "/libvireosim.so"; }
-std::string ForwarderPath() { return Folder(1) + "/libvireo_bench_forwarder.so"; }
+std::string Folder(int index) {
+    return LibrarySearchFolders().at(static_cast<size_t>(index));
+}
+std::string SimulatorPath() {
+    return Folder(0) + "/libvireosim.so";
+}
+std::string ForwarderPath() {
+    return Folder(1) + "/libvireo_bench_forwarder.so";
+}
 
 void StartProgramState() {
     ResetState();
@@ -127,9 +133,10 @@ void CaptureCycleThroughPortLink(benchmark::State& bench) {
         return bench.SkipWithError("the simulated instrument does not capture");
     const int32_t capturesBefore = state.captureCount;
     for (auto _ : bench) CaptureCycle(host);
-    bench.counters["cycles/s"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
-    bench.counters["captures/s"] =
-        benchmark::Counter(static_cast<double>(state.captureCount - capturesBefore), benchmark::Counter::kIsRate);
+    bench.counters["cycles/s"] =
+        benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+    bench.counters["captures/s"] = benchmark::Counter(
+        static_cast<double>(state.captureCount - capturesBefore), benchmark::Counter::kIsRate);
     portlink::skclosehandle(state.deviceHandle);
 }
 
@@ -148,7 +155,8 @@ void BareDriverCallsOfACycle(benchmark::State& bench) {
     for (auto _ : bench) Play(replay.requests, control, device);
     bench.counters["requests"] = static_cast<double>(replay.requests.size() / 3);
     // The replayed answers drive the simulator through the same captures as the real cycle.
-    bench.counters["captures/s"] = benchmark::Counter(statistic("captures") - capturesBefore, benchmark::Counter::kIsRate);
+    bench.counters["captures/s"] =
+        benchmark::Counter(statistic("captures") - capturesBefore, benchmark::Counter::kIsRate);
     close(device);
     dlclose(simulator);
 }
@@ -160,8 +168,8 @@ BENCHMARK(CaptureCycleThroughPortLink);
 
 int main(int argc, char** argv) {
     return vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
-        std::printf("Capture cycle with a block load / its bare driver calls:\n");
-        reporter.PrintRatio("cycle through the port link (goal: at most 1.30)", "CaptureCycleThroughPortLink",
-                            "BareDriverCallsOfACycle");
+        reporter.PrintRatio("capture cycle with a block load / its bare driver calls",
+                            "CaptureCycleThroughPortLink", "BareDriverCallsOfACycle",
+                            vireo::bench::AtMost(1.3));
     });
 }

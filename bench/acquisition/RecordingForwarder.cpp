@@ -36,24 +36,28 @@ VIREO_API void* pio_open(const char* options) {
         target.library = path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
         if (!target.library) return nullptr;
         target.open = reinterpret_cast<pio_open_fn>(dlsym(target.library, "pio_open"));
-        target.control = reinterpret_cast<pio_device_io_control_fn>(dlsym(target.library, "pio_device_io_control"));
+        target.control =
+            reinterpret_cast<pio_device_io_control_fn>(dlsym(target.library, "pio_device_io_control"));
         target.close = reinterpret_cast<pio_close_fn>(dlsym(target.library, "pio_close"));
     }
     return target.open && target.control && target.close ? target.open(options) : nullptr;
 }
 
-VIREO_API int32_t pio_device_io_control(void* device, uint32_t code, const void* in, uint32_t inSize, void* out,
-                                        uint32_t outSize, uint32_t* returned) {
+VIREO_API int32_t pio_device_io_control(void* device, uint32_t code, const void* in, uint32_t inSize,
+                                        void* out, uint32_t outSize, uint32_t* returned) {
     if (recording) {
         Request request{code, 0, 0};
         std::memcpy(&request.offset, in, sizeof request.offset);
-        if (code == IOCTL_PORT_WRITE_BYTE) std::memcpy(&request.value, static_cast<const uint8_t*>(in) + 4, 1);
+        if (code == IOCTL_PORT_WRITE_BYTE)
+            std::memcpy(&request.value, static_cast<const uint8_t*>(in) + 4, 1);
         recorded.push_back(request);
     }
     return target.control(device, code, in, inSize, out, outSize, returned);
 }
 
-VIREO_API void pio_close(void* device) { target.close(device); }
+VIREO_API void pio_close(void* device) {
+    target.close(device);
+}
 
 VIREO_API void forwarder_record(int32_t on) {
     if (on) recorded.clear();

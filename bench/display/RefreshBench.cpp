@@ -69,10 +69,18 @@ void Fill(benchmark::State& bench, std::initializer_list<ScreenSurface*> surface
     }
 }
 
-void RefreshDual(benchmark::State& bench) { Refresh(bench, true, false, 10); }
-void RefreshFft(benchmark::State& bench) { Refresh(bench, true, true, 10); }
-void RefreshSingle(benchmark::State& bench) { Refresh(bench, false, false, 10); }
-void RefreshRoll(benchmark::State& bench) { Refresh(bench, false, false, 25); }
+void RefreshDual(benchmark::State& bench) {
+    Refresh(bench, true, false, 10);
+}
+void RefreshFft(benchmark::State& bench) {
+    Refresh(bench, true, true, 10);
+}
+void RefreshSingle(benchmark::State& bench) {
+    Refresh(bench, false, false, 10);
+}
+void RefreshRoll(benchmark::State& bench) {
+    Refresh(bench, false, false, 25);
+}
 void FillDualSurfaces(benchmark::State& bench) {
     Prepare(true, false, 10);
     Fill(bench, {&screens.picture1, &screens.picture2});
@@ -93,10 +101,14 @@ BENCHMARK(FillSingleSurface);
 
 int main(int argc, char** argv) {
     return vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
-        std::printf("Complete refresh / filling the surfaces it draws once:\n");
-        reporter.PrintRatio("dual view, both channels (goal: at most 2)", "RefreshDual", "FillDualSurfaces");
-        reporter.PrintRatio("FFT view, both channels (goal: at most 3)", "RefreshFft", "FillDualSurfaces");
-        reporter.PrintRatio("single view, both channels", "RefreshSingle", "FillSingleSurface");
-        reporter.PrintRatio("roll view, both channels", "RefreshRoll", "FillSingleSurface");
+        using vireo::bench::AtMost;
+        reporter.PrintRatio("full refresh / filling its surfaces, dual view", "RefreshDual",
+                            "FillDualSurfaces", AtMost(2));
+        reporter.PrintRatio("full refresh / filling its surfaces, FFT view", "RefreshFft", "FillDualSurfaces",
+                            AtMost(3));
+        reporter.PrintRatio("full refresh / filling its surfaces, single view", "RefreshSingle",
+                            "FillSingleSurface");
+        reporter.PrintRatio("full refresh / filling its surfaces, roll view", "RefreshRoll",
+                            "FillSingleSurface");
     });
 }

@@ -14,11 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "../common/BenchRatios.h"
 #include "plotdraw.h"
 
 namespace {
@@ -299,60 +298,19 @@ BENCHMARK(PicturePlotdraw);
 BENCHMARK(PictureQPainter);
 BENCHMARK(PictureFill);
 
-// Keeps the fastest CPU time of each benchmark over its repetitions: on a shared machine the slower
-// runs mostly measure the other processes.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double time = run.GetAdjustedCPUTime();
-            auto [entry, added] = fastest_.emplace(run.run_name.function_name, time);
-            if (!added && time < entry->second) entry->second = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // numerator / denominator of the fastest times.
-    void PrintRatio(const char* what, const std::string& numerator, const std::string& denominator) const {
-        const auto n = fastest_.find(numerator);
-        const auto d = fastest_.find(denominator);
-        if (n == fastest_.end() || d == fastest_.end()) return;
-        std::printf("%-60s %7.2f\n", what, n->second / d->second);
-    }
-
-private:
-    std::map<std::string, double> fastest_;
-};
-
-// Repetitions in random order keep a burst of load from landing on one side of a ratio. Flags given
-// on the command line come later and win.
-std::vector<char*> WithDefaultFlags(int argc, char** argv) {
-    static char repetitions[] = "--benchmark_repetitions=9";
-    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregatesOnly[] = "--benchmark_report_aggregates_only=false";
-    std::vector<char*> arguments{argv[0], repetitions, interleaving, aggregatesOnly};
-    arguments.insert(arguments.end(), argv + 1, argv + argc);
-    arguments.push_back(nullptr);
-    return arguments;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments = WithDefaultFlags(argc, argv);
-    argc = static_cast<int>(arguments.size()) - 1;
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nplotdraw against QPainter (times QPainter takes / plotdraw takes):\n");
-    reporter.PrintRatio("500-sample trace (goal: at least 8)", "TraceQPainter", "TracePlotdraw");
-    reporter.PrintRatio("main grid", "GridQPainter", "GridPlotdraw");
-    reporter.PrintRatio("whole dual-screen picture (goal: at least 4)", "PictureQPainter", "PicturePlotdraw");
-    std::printf("\nWhole picture against filling its surfaces once:\n");
-    reporter.PrintRatio("plotdraw picture / fill (goal: at most 1.5)", "PicturePlotdraw", "PictureFill");
-    benchmark::Shutdown();
-    return 0;
+    using vireo::bench::AtLeast;
+    using vireo::bench::AtMost;
+    return vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
+        // Times QPainter takes / times plotdraw takes: above 1 means plotdraw is faster.
+        reporter.PrintRatio("500-sample trace: QPainter / plotdraw", "TraceQPainter", "TracePlotdraw",
+                            AtLeast(8));
+        reporter.PrintRatio("main grid: QPainter / plotdraw", "GridQPainter", "GridPlotdraw");
+        reporter.PrintRatio("dual-screen picture: QPainter / plotdraw", "PictureQPainter", "PicturePlotdraw",
+                            AtLeast(4));
+        reporter.PrintRatio("dual-screen picture / filling its surfaces", "PicturePlotdraw", "PictureFill",
+                            AtMost(1.5));
+    });
 }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../common/BenchRatios.h"
 #include "piodriver.h"
 #include "portlink.h"
-#include "../common/BenchRatios.h"
 
 namespace {
 
@@ -136,9 +136,10 @@ BENCHMARK(PortLinkFile);
 
 int main(int argc, char** argv) {
     int result = vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
-        std::printf("Block load through portlink / bare driver requests:\n");
-        reporter.PrintRatio("driver module (goal: at most 1.20)", "PortLinkModule", "BareDriverCalls");
-        reporter.PrintRatio("file stand-in", "PortLinkFile", "BareFileCalls");
+        reporter.PrintRatio("block load / bare driver requests, driver module", "PortLinkModule",
+                            "BareDriverCalls", vireo::bench::AtMost(1.2));
+        reporter.PrintRatio("block load / bare driver requests, file stand-in", "PortLinkFile",
+                            "BareFileCalls");
     });
     if (!TempPortFile().empty()) std::remove(TempPortFile().c_str());
     return result;

@@ -1,0 +1,259 @@
+#include "XDisplay.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace vireo::harness {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int LAST_DISPLAY_OFFSET = 60;
+constexpr int SOCKET_WAITS = 100;
+constexpr auto SOCKET_WAIT = std::chrono::milliseconds(50);
+constexpr uint8_t LEFT_BUTTON = 1;
+constexpr uint8_t WHEEL_AWAY_FROM_USER = 4;
+constexpr uint8_t WHEEL_TOWARDS_USER = 5;
+
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPointer<Reply> Owned(Reply* reply) {
+    return ReplyPointer<Reply>(reply, &std::free);
+}
+
+// The process id an X server wrote into its lock file, or -1.
+pid_t LockOwner(const std::string& lock) {
+    std::ifstream file(lock);
+    long owner = -1;
+    return file >> owner ? static_cast<pid_t>(owner) : -1;
+}
+
+}  // namespace
+
+bool Xvfb::Start(int firstNumber, int width, int height) {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    for (int number = firstNumber; number < firstNumber + LAST_DISPLAY_OFFSET; ++number) {
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (fs::exists(lock) || fs::exists(socket)) continue;
+        std::string display = ":";
+        display += std::to_string(number);
+        const pid_t child = fork();
+        if (child == 0) {
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (child < 0) return false;
+        for (int wait = 0; wait < SOCKET_WAITS; ++wait) {
+            // Another test may have started a server on the same number a moment earlier: the
+            // display is ours only when the lock holds our server's id.
+            if (fs::exists(socket) && LockOwner(lock) == child) {
+                server_ = child;
+                display_ = display;
+                return true;
+            }
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) break;  // another server took the number
+            std::this_thread::sleep_for(SOCKET_WAIT);
+        }
+        if (server_ != child) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+    return false;
+}
+
+void Xvfb::Stop() {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
+}
+
+XClient::XClient(const std::string& display) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    connection_ = connection;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    root_ = screens.data->root;
+    netWmName_ = Atom("_NET_WM_NAME");
+    windowType_ = Atom("_NET_WM_WINDOW_TYPE");
+    dialogType_ = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
+}
+
+XClient::~XClient() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+// Interned, not only looked up: the client connects before the program has created its atoms.
+uint32_t XClient::Atom(const char* name) {
+    auto reply = Owned(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : static_cast<uint32_t>(XCB_ATOM_NONE);
+}
+
+std::string XClient::Title(uint32_t window) {
+    // The UTF-8 title first; Qt also sets the legacy one.
+    for (uint32_t property : {netWmName_, static_cast<uint32_t>(XCB_ATOM_WM_NAME)}) {
+        auto reply = Owned(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
+        if (reply && xcb_get_property_value_length(reply.get()) > 0)
+            return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               static_cast<size_t>(xcb_get_property_value_length(reply.get())));
+    }
+    return std::string();
+}
+
+bool XClient::IsDialog(uint32_t window) {
+    auto reply = Owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, windowType_, XCB_ATOM_ATOM, 0, 16), nullptr));
+    if (!reply) return false;
+    const auto* types = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(uint32_t));
+    for (int i = 0; i < count; ++i)
+        if (types[i] == dialogType_) return true;
+    return false;
+}
+
+std::vector<TopLevel> XClient::TopLevels() {
+    std::vector<TopLevel> windows;
+    if (!connection_) return windows;
+    auto tree = Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree) return windows;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        TopLevel window;
+        window.id = children[i];
+        auto attributes = Owned(xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+        auto geometry =
+            Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
+        if (!attributes || !geometry) continue;  // gone meanwhile
+        window.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        window.x = geometry->x;
+        window.y = geometry->y;
+        window.width = geometry->width;
+        window.height = geometry->height;
+        window.title = Title(children[i]);
+        window.dialog = IsDialog(children[i]);
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+TopLevel XClient::FindViewable(const std::string& prefix) {
+    for (const TopLevel& window : TopLevels())
+        if (window.viewable && window.title.rfind(prefix, 0) == 0) return window;
+    return TopLevel{};
+}
+
+uint8_t XClient::KeyCode(uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const uint8_t first = setup->min_keycode;
+    const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto mapping = Owned(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr));
+    if (!mapping) return 0;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code)
+        for (int column = 0; column < perCode; ++column)
+            if (keysyms[code * perCode + column] == keysym) return static_cast<uint8_t>(first + code);
+    return 0;
+}
+
+bool XClient::Send(uint32_t window, uint32_t mask, const void* event) {
+    // An empty mask delivers the event to the client that created the window: the program.
+    xcb_void_cookie_t cookie =
+        xcb_send_event_checked(connection_, 0, window, mask, static_cast<const char*>(event));
+    auto error = Owned(xcb_request_check(connection_, cookie));
+    return !error;
+}
+
+bool XClient::PressKey(uint32_t window, uint32_t keysym) {
+    if (!connection_) return false;
+    const uint8_t code = KeyCode(keysym);
+    if (code == 0) return false;
+    xcb_key_press_event_t event{};
+    event.detail = code;
+    event.time = XCB_CURRENT_TIME;
+    event.root = root_;
+    event.event = window;
+    event.child = XCB_NONE;
+    event.same_screen = 1;
+    // The press alone: it is what a box or list acts on. A release sent right behind it was seen
+    // to answer the next message box as well when the program ran slowly (sanitizer build).
+    event.response_type = XCB_KEY_PRESS;
+    return Send(window, XCB_EVENT_MASK_NO_EVENT, &event);
+}
+
+bool XClient::Button(uint32_t window, int x, int y, uint8_t button) {
+    if (!connection_) return false;
+    // Qt places the press by its screen position too: the window's origin on the root.
+    auto geometry =
+        Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!geometry) return false;
+    const auto rootX = static_cast<int16_t>(geometry->x + x);
+    const auto rootY = static_cast<int16_t>(geometry->y + y);
+    xcb_motion_notify_event_t motion{};
+    motion.response_type = XCB_MOTION_NOTIFY;
+    motion.time = XCB_CURRENT_TIME;
+    motion.root = root_;
+    motion.event = window;
+    motion.root_x = rootX;
+    motion.root_y = rootY;
+    motion.event_x = static_cast<int16_t>(x);
+    motion.event_y = static_cast<int16_t>(y);
+    motion.same_screen = 1;
+    xcb_button_press_event_t press{};
+    press.response_type = XCB_BUTTON_PRESS;
+    press.detail = button;
+    press.time = XCB_CURRENT_TIME;
+    press.root = root_;
+    press.event = window;
+    press.root_x = rootX;
+    press.root_y = rootY;
+    press.event_x = static_cast<int16_t>(x);
+    press.event_y = static_cast<int16_t>(y);
+    press.same_screen = 1;
+    xcb_button_release_event_t release = press;
+    release.response_type = XCB_BUTTON_RELEASE;
+    release.state = static_cast<uint16_t>(XCB_BUTTON_MASK_1 << (button - 1));
+    return Send(window, XCB_EVENT_MASK_NO_EVENT, &motion) && Send(window, XCB_EVENT_MASK_NO_EVENT, &press) &&
+           Send(window, XCB_EVENT_MASK_NO_EVENT, &release);
+}
+
+bool XClient::Click(uint32_t window, int x, int y) {
+    return Button(window, x, y, LEFT_BUTTON);
+}
+
+bool XClient::Wheel(uint32_t window, int x, int y, int notches) {
+    const uint8_t button = notches > 0 ? WHEEL_TOWARDS_USER : WHEEL_AWAY_FROM_USER;
+    for (int i = 0; i < std::abs(notches); ++i)
+        if (!Button(window, x, y, button)) return false;
+    return true;
+}
+
+}  // namespace vireo::harness
