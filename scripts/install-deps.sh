@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
-  libfftw3-dev
+  libfftw3-dev zlib1g-dev
   libxcb1-dev
   xvfb xauth x11-utils xdotool
   clang

@@ -344,10 +344,9 @@ void ScopeApplication::OnMenu(const QString& name) {
     if (name == "mnu_exit") {
         if (ConfirmExit()) EndProgram();
     } else if (name == "mnu_whoami") {
-        if (!splash_) {
-            splash_ = new SplashWindow(main_.get());
-            splash_->setAttribute(Qt::WA_DeleteOnClose);
-        }
+        // Every showing starts afresh: full caption, new countdown, the sound again.
+        if (splash_) splash_->deleteLater();
+        splash_ = new SplashWindow(main_.get());
         splash_->show();
     } else if (name == "mnu_help") {
         ShowHelp();
