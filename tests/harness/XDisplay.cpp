@@ -23,8 +23,6 @@ constexpr int LAST_DISPLAY_OFFSET = 60;
 constexpr int SOCKET_WAITS = 100;
 constexpr auto SOCKET_WAIT = std::chrono::milliseconds(50);
 constexpr uint8_t LEFT_BUTTON = 1;
-constexpr uint8_t WHEEL_AWAY_FROM_USER = 4;
-constexpr uint8_t WHEEL_TOWARDS_USER = 5;
 
 template <typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -247,13 +245,6 @@ bool XClient::Button(uint32_t window, int x, int y, uint8_t button) {
 
 bool XClient::Click(uint32_t window, int x, int y) {
     return Button(window, x, y, LEFT_BUTTON);
-}
-
-bool XClient::Wheel(uint32_t window, int x, int y, int notches) {
-    const uint8_t button = notches > 0 ? WHEEL_TOWARDS_USER : WHEEL_AWAY_FROM_USER;
-    for (int i = 0; i < std::abs(notches); ++i)
-        if (!Button(window, x, y, button)) return false;
-    return true;
 }
 
 }  // namespace vireo::harness

@@ -55,8 +55,6 @@ public:
     bool PressKey(uint32_t window, uint32_t keysym);
     // A left click at (x, y) inside `window`: pointer moves there, presses and releases.
     bool Click(uint32_t window, int x, int y);
-    // Turns the mouse wheel at (x, y) inside `window` by `notches`, positive towards the user.
-    bool Wheel(uint32_t window, int x, int y, int notches);
 
 private:
     uint32_t Atom(const char* name);
