@@ -25,6 +25,8 @@ inline constexpr int GAIN_CODE_TABLE_SIZE = 17;
 inline constexpr int CENTRE_LEVEL = 127;  // sample value of the centre line; positions' centre
 inline constexpr int MAX_LEVEL = 254;     // positions and trigger level run 0..254
 inline constexpr int COUNTS_PER_DIVISION = 32;
+inline constexpr int32_t CAL_MIN_VALUE = 0;  // the trims the instrument takes
+inline constexpr int32_t CAL_MAX_VALUE = 254;
 inline constexpr int PORT_BASE = 888;  // LPT1, passed to every port-link call
 inline constexpr int IDENTIFICATION_BYTE = 85;
 
@@ -94,6 +96,10 @@ struct InstrumentState {
     int32_t connectFailCount = 0;
     int32_t calibrationStored = 0;
     int32_t instrumentConnected = 0;
+    // Watchdog of an idle unit at a block timebase: 1 while every cycle since `blockIdleSince`
+    // (a Now() reading) found the unit idle there without a settings change.
+    int32_t blockIdling = 0;
+    double blockIdleSince = 0.0;
 
     // Sample buffers.
     RawBuffer rawSamplesA{}, rawSamplesB{};

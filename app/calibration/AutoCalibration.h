@@ -15,8 +15,6 @@
 namespace vireo {
 
 inline constexpr int CAL_SLIDER_COUNT = 8;
-inline constexpr int32_t CAL_MIN_VALUE = 0;
-inline constexpr int32_t CAL_MAX_VALUE = 254;
 
 inline constexpr const char* CAL_CAPTION = "AUTO CAL MODE";
 inline constexpr const char* CAN_NOT_CALCULATE_MESSAGE = "can not calculate";
@@ -24,6 +22,9 @@ inline constexpr const char* CH1_PROBE_MESSAGE = "CH1 Probe Connect CAL Pin";
 inline constexpr const char* CH2_PROBE_MESSAGE = "CH2 Probe Connect CAL Pin";
 inline constexpr const char* CAL_SUCCESS_MESSAGE = "SUCCESS";
 inline constexpr const char* AUTO_CAL_NAME = "AUTO CAL";
+inline constexpr const char* FIRST_START_NOT_SAVED_MESSAGE =
+    "The first-start calibration did not finish, so nothing was saved to Vireo.ini. "
+    "It runs again at the next start.";
 
 // Slider1(k) shows the value of row k under its label; the value is line k + 1 of "Vireo.ini".
 struct CalibrationRow {
@@ -78,6 +79,9 @@ public:
     // True once the program has been ended from here ("can not calculate") or is ending: nothing
     // more is to be done with this window.
     bool ProgramEnded() const { return ended_; }
+    // True once a wait for captures gave up: the sequence was stopped by the program, not by the
+    // user, and what it reached is no calibration.
+    bool StoppedWithoutCaptures() const { return waitFailed_; }
 
     // The window's procedures.
     void cal_ch1_offset();

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <utility>
 
+#include "common/Messages.h"
 #include "ui/WindowLayout.h"
 
 namespace vireo {
@@ -132,10 +133,15 @@ void FirstStartCalibrationWindow::RunCalibrationAutoStart() {
     autoStartRan_ = window_->Logic().AutoStartClicked();
 }
 
-// An aborted calibration is saved too (it is what the unit has now), but one that never started,
-// or a program that is ending, saves nothing.
+// A calibration the user aborted is saved too (it is what the unit has now). One that never
+// started, one the program stopped for want of captures, or a program that is ending saves nothing,
+// so that the next start calibrates again.
 void FirstStartCalibrationWindow::RunCalibrationDataSave() {
     if (!window_ || !autoStartRan_ || window_->Logic().ProgramEnded() || (ending_ && ending_())) return;
+    if (window_->Logic().StoppedWithoutCaptures()) {
+        ShowMessage(FIRST_START_NOT_SAVED_MESSAGE);
+        return;
+    }
     window_->Logic().DataSaveClicked();
 }
 

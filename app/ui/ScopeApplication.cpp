@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <chrono>
+#include <utility>
 
 #include "acquisition/CaptureCycle.h"
 #include "acquisition/InstrumentState.h"
@@ -75,6 +76,13 @@ void ScopeApplication::ConnectWindows() {
             [this](float x, float, bool leftOnly) { OnStripPoint(x, leftOnly); });
     // An answering instrument without a stored calibration calibrates itself at the first start.
     connect(main->firstStartTimer(), &QTimer::timeout, this, [this] {
+        // A configuration file that could not be used is reported before anything else happens;
+        // the timer is off first, so that it cannot tick again under the message.
+        if (!configProblem_.empty()) {
+            SetFirstStartTimer(false);
+            ShowMessage(std::exchange(configProblem_, std::string()));
+            if (ending_) return;
+        }
         FirstStartCalibrationWindow calibration(*this, main_.get(), [this] { return ending_; });
         FirstStartCheck(*this, calibration);
     });
@@ -171,7 +179,7 @@ void ScopeApplication::ShowControlPanel() {
 }
 
 void ScopeApplication::LoadConfig() {
-    vireo::LoadConfig();
+    vireo::LoadConfig(CONFIG_FILE_NAME, &configProblem_);
 }
 
 void ScopeApplication::SetFirstStartTimer(bool on) {

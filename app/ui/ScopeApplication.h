@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <string>
 
 #include "acquisition/ProgramHost.h"
 #include "display/ScreenRefresh.h"
@@ -100,6 +101,8 @@ private:
     bool ending_ = false;
     bool layingOut_ = false;
     SavedPlacement savedPlacement_{};
+    // Why "Vireo.ini" could not be used, told at the first-start check.
+    std::string configProblem_;
 };
 
 }  // namespace vireo

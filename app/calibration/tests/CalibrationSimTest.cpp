@@ -121,6 +121,26 @@ TEST_F(CalibrationSimTest, ExitDuringTheFirstStartCalibrationStillSavesWhatItRea
     EXPECT_TRUE(scope->DeviceOpen());
 }
 
+TEST_F(CalibrationSimTest, AnUnusableFileAndAFirstStartTheProgramStoppedStoreNothing) {
+    // A calibration the instrument cannot take is reported and not used, so the first start
+    // calibrates; a unit that delivers no block stops that calibration, which saves nothing.
+    const std::vector<int32_t> config = {127, 300, 127, 127, 127, 127, 100, 100, 1};
+    WriteConfig(config);
+    Start("slow=700");
+    ASSERT_TRUE(RunUntil([&] { return messages.size() >= 5; }, 60));
+    const std::string path = (folder / CONFIG_FILE_NAME).lexically_normal().string();
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            path + " line 2 holds 300, outside 0..254. The stored calibration is not used: "
+                                   "the program starts uncalibrated.",
+                            FIRST_START_MESSAGE, CH1_PROBE_MESSAGE, NoCaptureMessage(AUTO_CAL_NAME),
+                            FIRST_START_NOT_SAVED_MESSAGE}));
+    EXPECT_EQ(ReadConfig(), config);
+    EXPECT_EQ(s.calibrationStored, 0);
+    EXPECT_EQ(s.calGainA, 127);  // the defaults, not the file's values
+    EXPECT_EQ(CalibrationWindowOf(main), nullptr);
+    EXPECT_TRUE(scope->DeviceOpen());
+}
+
 TEST_F(CalibrationSimTest, TheToolbarOpensTheWindowModally) {
     WriteConfig({120, 121, 122, 123, 124, 125, 126, 3, 1});
     Start("ideal");
