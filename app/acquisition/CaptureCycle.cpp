@@ -38,6 +38,26 @@ void CatchUp(ProgramHost& host, double& clock, DisplayBuffer& buffer) {
     }
 }
 
+// Only roll mode idles. A unit that idles at a block timebase may have taken a garbled answer for
+// the roll mode (4 acknowledges a block too) and would idle for good; a unit may also idle there for
+// a while on its own. After IDLE_WATCHDOG_SECONDS of uninterrupted idling it is started over once,
+// which makes it ask for every setting, the mode included; the watchdog then starts counting again.
+void IdleWatchdog(ProgramHost& host) {
+    InstrumentState& s = state;
+    if (IsRollTimebase(s.timebaseIndex)) {
+        s.blockIdling = 0;
+        return;
+    }
+    const double now = host.Now();
+    if (s.blockIdling == 0) {
+        s.blockIdling = 1;
+        s.blockIdleSince = now;
+    } else if (now - s.blockIdleSince >= IDLE_WATCHDOG_SECONDS) {
+        Send(RUN_RESTART);
+        s.blockIdleSince = now;
+    }
+}
+
 }  // namespace
 
 double RollStepSeconds() {
@@ -135,15 +155,18 @@ void CaptureCycle(ProgramHost& host) {
     if (first == STATUS_IDLE && second == STATUS_IDLE) {
         if (s.stopped == 0) {
             RollStep(host);
-            // Only roll mode idles. An idle unit at a block timebase has taken a garbled answer
-            // for the roll mode (4 acknowledges a block too) and would idle for good: starting it
-            // over makes it ask for every setting, the mode included.
-            if (s.settingsChanged == 1 || !IsRollTimebase(s.timebaseIndex)) {
+            if (s.settingsChanged == 1) {
                 Send(RUN_RESTART);
                 s.settingsChanged = 0;
+                s.blockIdling = 0;
+            } else {
+                IdleWatchdog(host);
             }
+        } else {
+            s.blockIdling = 0;
         }
     } else {
+        s.blockIdling = 0;
         HandshakePass(host);
     }
     CheckConnection(host);

@@ -8,6 +8,9 @@ namespace vireo {
 
 class ProgramHost;
 
+// Uninterrupted idling at a block timebase after which the unit is started over once.
+inline constexpr double IDLE_WATCHDOG_SECONDS = 1.0;
+
 // The capture timer's tick. Never re-entered: a tick that comes while a cycle (or the modal message
 // of a failed probe inside it) is still running returns at once.
 void CaptureCycle(ProgramHost& host);

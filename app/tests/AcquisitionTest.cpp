@@ -164,7 +164,8 @@ TEST_F(AcquisitionTest, IdleCycles) {
         {"held: nothing is sent", 25, 1, 1, {}, 1},
         {"running with a change: 255", 25, 0, 1, {255}, 0},
         {"running, nothing changed", 25, 0, 0, {}, 0},
-        {"idle at a block timebase: started over", 10, 0, 0, {255}, 0},
+        {"idle at a block timebase, nothing changed: nothing yet", 10, 0, 0, {}, 0},
+        {"idle at a block timebase with a change: 255", 10, 0, 1, {255}, 0},
         {"idle at a block timebase while held: nothing is sent", 10, 1, 0, {}, 0},
     };
     for (const Case& c : cases) {
@@ -178,6 +179,69 @@ TEST_F(AcquisitionTest, IdleCycles) {
         EXPECT_EQ(instrument.Commands(), c.commands);
         EXPECT_EQ(s.settingsChanged, c.changedAfter);
         EXPECT_EQ(instrument.Counter("status"), 2);
+    }
+}
+
+// A unit idling at a block timebase is started over once per second of uninterrupted idling, not on
+// every tick; anything else that happens in between starts the second again.
+TEST_F(AcquisitionTest, IdleWatchdogAtABlockTimebase) {
+    enum Tick { IDLE, BUSY, HELD, CHANGED };
+    struct Step {
+        double at;
+        Tick tick;
+        int restarts;  // 255s sent in this tick
+    };
+    struct Case {
+        const char* name;
+        int32_t timebase;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"one 255 a second",
+         10,
+         {{0.0, IDLE, 0},
+          {0.5, IDLE, 0},
+          {0.99, IDLE, 0},
+          {1.0, IDLE, 1},
+          {1.01, IDLE, 0},
+          {1.99, IDLE, 0},
+          {2.0, IDLE, 1}}},
+        {"a handshake pass starts the second again",
+         10,
+         {{0.0, IDLE, 0}, {0.9, BUSY, 0}, {1.2, IDLE, 0}, {2.1, IDLE, 0}, {2.2, IDLE, 1}}},
+        {"holding starts the second again",
+         10,
+         {{0.0, IDLE, 0}, {0.9, HELD, 0}, {1.5, IDLE, 0}, {2.5, IDLE, 1}}},
+        {"a settings change sends its own 255 and starts the second again",
+         10,
+         {{0.0, IDLE, 0}, {0.9, CHANGED, 1}, {1.5, IDLE, 0}, {2.4, IDLE, 0}, {2.5, IDLE, 1}}},
+        {"roll mode idles by design", 25, {{0.0, IDLE, 0}, {1.0, IDLE, 0}, {5.0, IDLE, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const intptr_t device = s.deviceHandle;
+        ResetState();
+        InitTables();
+        s.deviceHandle = device;
+        s.timebaseIndex = c.timebase;
+        DeriveSettings();
+        instrument.reset();
+        instrument.setIdle(STATUS_IDLE);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE("tick at " + std::to_string(step.at));
+            host.now = step.at;
+            // Rolls nothing: the roll clocks stand at the tick.
+            s.rollClockA = s.rollClockB = step.at;
+            s.stopped = step.tick == HELD ? 1 : 0;
+            s.settingsChanged = step.tick == CHANGED ? 1 : 0;
+            if (step.tick == BUSY) instrument.Statuses({STATUS_MODE});
+            const size_t before = instrument.Commands().size();
+            CaptureCycle(host);
+            const std::vector<int32_t> commands = instrument.Commands();
+            EXPECT_EQ(std::count(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end(),
+                                 RUN_RESTART),
+                      step.restarts);
+        }
     }
 }
 
