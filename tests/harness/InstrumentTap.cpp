@@ -39,6 +39,8 @@ constexpr uint8_t STATUS_CHANNEL = 15;
 constexpr uint8_t CHANNEL_B_ANSWER = 2;
 constexpr uint8_t IDENTIFICATION = 85;
 constexpr size_t MAX_COMMAND_BYTES = 4096;
+constexpr int64_t SAMPLES_PER_BLOCK = 1105;
+constexpr int64_t OVERVIEW_SAMPLES = 500;
 
 double Now() {
     timespec now{};
@@ -65,6 +67,8 @@ struct Decoder {
     bool idleSoFar = true;
     bool cycleOpen = false;
     double cycleStart = 0.0;
+    int64_t blockReads[vireo::harness::TAP_CHANNELS] = {};  // block sample reads of this cycle
+    int64_t overviewSum[vireo::harness::TAP_CHANNELS] = {};
     TapCounters totals{};
 } decoder;
 
@@ -154,6 +158,7 @@ void OnControlWrite(uint8_t value) {
         d.cycleStart = Now();
         d.statusReadsInCycle = 0;
         d.idleSoFar = true;
+        for (int channel = 0; channel < vireo::harness::TAP_CHANNELS; ++channel) d.blockReads[channel] = 0;
     }
     // A command byte is latched on the strobe; after status 15 it chooses the channel that the
     // instrument delivers, also for the roll reads.
@@ -162,6 +167,21 @@ void OnControlWrite(uint8_t value) {
     // Commands go in just before the probe, so the probe already answers as the command says.
     if (value == IDENTIFICATION_STROBE) ApplyCommands();
     d.control = value;
+}
+
+// A block sample of `channel`: the overview part of each block is averaged.
+void OnBlockSample(int channel, uint8_t reply) {
+    Decoder& d = decoder;
+    TapCounters& t = d.totals;
+    t.blockSamples += 1;
+    const int64_t index = d.blockReads[channel]++ % SAMPLES_PER_BLOCK;
+    if (index == 0) d.overviewSum[channel] = 0;
+    if (index >= OVERVIEW_SAMPLES) return;
+    d.overviewSum[channel] += reply;
+    if (index == OVERVIEW_SAMPLES - 1) {
+        t.blockMean[channel] = static_cast<double>(d.overviewSum[channel]) / OVERVIEW_SAMPLES;
+        t.blocksRead[channel] += 1;
+    }
 }
 
 void OnDataRead(uint8_t reply) {
@@ -180,10 +200,10 @@ void OnDataRead(uint8_t reply) {
                 t.rollReads[d.selectedChannel] += 1;
                 t.rollLastRead[d.selectedChannel] = Now();
             } else {
-                t.blockSamples += 1;
+                OnBlockSample(0, reply);
             }
             break;
-        case SAMPLE_B_STROBE: t.blockSamples += 1; break;
+        case SAMPLE_B_STROBE: OnBlockSample(1, reply); break;
         case IDENTIFICATION_STROBE: {
             const double now = Now();
             t.cycles += 1;

@@ -40,7 +40,8 @@ fs::path MakeFolder() {
 }  // namespace
 
 ProgramFiles BuiltProgramFiles() {
-    return ProgramFiles{VIREO_PROGRAM_FILE, VIREO_SIMULATOR_FILE, VIREO_TAP_FILE};
+    return ProgramFiles{VIREO_PROGRAM_FILE, VIREO_SIMULATOR_FILE, VIREO_TAP_FILE, VIREO_BUILD_FOLDER,
+                        VIREO_START_SCRIPT};
 }
 
 double MonotonicSeconds() {
@@ -66,9 +67,9 @@ ScopeProgram::~ScopeProgram() {
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
 
-bool ScopeProgram::Start(const std::string& simulatorOptions) {
+bool ScopeProgram::Start(const std::string& simulatorOptions, StartAs how) {
     if (folder_.empty() || pid_ > 0) return false;
-    std::ofstream(folder_ / CONFIG_FILE, std::ios::binary) << CALIBRATED_CONFIG;
+    if (how == StartAs::Calibrated) std::ofstream(folder_ / CONFIG_FILE, std::ios::binary) << CALIBRATED_CONFIG;
     std::ofstream(folder_ / COMMANDS_FILE, std::ios::binary).flush();
 
     // The counters are mapped before the program starts, so they are readable (zero) at once.
@@ -101,8 +102,15 @@ bool ScopeProgram::Start(const std::string& simulatorOptions) {
         setenv(TAP_TARGET_VARIABLE, files_.simulator.c_str(), 1);
         setenv(TAP_COUNTERS_VARIABLE, countersPath.c_str(), 1);
         setenv(TAP_COMMANDS_VARIABLE, commands.c_str(), 1);
-        execl(files_.program.c_str(), files_.program.c_str(), "--device", device.c_str(),
-              static_cast<char*>(nullptr));
+        if (how == StartAs::NewUser) {
+            // The script seeds the folder and, the device being the tap, execs the program itself.
+            setenv("VIREO_DEVICE", device.c_str(), 1);
+            setenv("VIREO_RUN_DIR", folder_.c_str(), 1);
+            execl("/bin/bash", "bash", files_.startScript.c_str(), files_.build.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(files_.program.c_str(), files_.program.c_str(), "--device", device.c_str(),
+                  static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     return pid_ > 0;

@@ -1,5 +1,5 @@
 // The real vireo program as a user runs it: in its own working folder (calibration stored, so no
-// first-start calibration), on an X display, on the simulated instrument behind the instrument
+// first-start calibration, or as a new user's first start), on an X display, on the simulated instrument behind the instrument
 // tap. The test reads the tap's counters, steers the instrument through the tap's command file,
 // and reads the process's CPU time and resident memory from /proc.
 #pragma once
@@ -15,9 +15,17 @@
 namespace vireo::harness {
 
 struct ProgramFiles {
-    std::string program;    // bin/vireo
-    std::string simulator;  // lib/libvireosim.so
-    std::string tap;        // the instrument tap module
+    std::string program;      // bin/vireo
+    std::string simulator;    // lib/libvireosim.so
+    std::string tap;          // the instrument tap module
+    std::string build;        // the build folder (bin/, lib/, share/vireo/)
+    std::string startScript;  // scripts/start-vireo.sh, which ./run.sh ends in
+};
+
+// How the program is started.
+enum class StartAs {
+    Calibrated,  // directly, in a folder holding a stored calibration: no first-start calibration
+    NewUser,     // through the start script, as ./run.sh starts it, in a folder without Vireo.ini
 };
 
 // The program, simulator and tap of this build.
@@ -37,7 +45,7 @@ public:
     ~ScopeProgram();
 
     // Starts the program on the simulated instrument with `simulatorOptions` (may be empty).
-    bool Start(const std::string& simulatorOptions);
+    bool Start(const std::string& simulatorOptions, StartAs how = StartAs::Calibrated);
     // Waits until the instrument has acknowledged `blocks` blocks (the splash is over by then).
     bool WaitForBlocks(int64_t blocks, double seconds);
     TapCounters Counters() const;

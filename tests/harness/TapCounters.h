@@ -40,6 +40,10 @@ struct TapCounters {
 
     int64_t commandsApplied;  // command lines taken from the command file
     int64_t lastCommandResult;
+
+    // Per channel: blocks read, and the mean of the latest block's overview samples (0..499).
+    int64_t blocksRead[TAP_CHANNELS];
+    double blockMean[TAP_CHANNELS];
 };
 
 // A consistent copy of `shared` (written by another process under the sequence protocol).

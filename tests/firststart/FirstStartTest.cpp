@@ -1,0 +1,165 @@
+// A new user's first minute, end to end: the real program started as ./run.sh starts it, in a
+// working folder seeded with the installed configuration file (no calibration stored), on the
+// simulated instrument under Xvfb. The first-start calibration asks for the probes on the CAL pin;
+// the user connects them with `vireo-bench --set` and answers the messages, and the calibration ends
+// with a stored Vireo.ini and a calibrated live trace.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScopeControls.h"
+#include "ScopeProgram.h"
+#include "XDisplay.h"
+
+namespace {
+
+using namespace vireo::harness;
+namespace fs = std::filesystem;
+
+constexpr double START_SECONDS = 30.0;
+constexpr double MESSAGE_SECONDS = 30.0;
+// An uncalibrated unit, also under the sanitizers.
+constexpr double CALIBRATION_SECONDS = 300.0;
+constexpr double SAVE_SECONDS = 15.0;
+constexpr double POLL_SECONDS = 0.05;
+constexpr int64_t SETTLE_BLOCKS = 4;
+constexpr double BLOCK_SECONDS = 10.0;
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the bench's command line with `arguments` and returns its exit status and what it printed.
+CommandResult RunBench(const std::string& arguments) {
+    const std::string command = std::string(VIREO_BENCH_PROGRAM) + " " + arguments + " 2>&1";
+    CommandResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) result.output += buffer.data();
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::vector<int> ReadConfig(const fs::path& path) {
+    std::ifstream file(path);
+    std::vector<int> values;
+    int value = 0;
+    while (file >> value) values.push_back(value);
+    return values;
+}
+
+class FirstStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The simulated instrument's control socket goes into a runtime folder of this test's own,
+        // so the bench reaches this program and no other.
+        std::string pattern = (fs::temp_directory_path() / "vireo-runtime-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        runtime = pattern;
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ASSERT_TRUE(xvfb.Start()) << "Xvfb could not be started";
+        x = std::make_unique<XClient>(xvfb.Display());
+        ASSERT_TRUE(x->Connected());
+        program = std::make_unique<ScopeProgram>(BuiltProgramFiles(), xvfb.Display());
+    }
+    void TearDown() override {
+        if (HasFailure() && program) std::printf("--- program output\n%s\n", program->Output().c_str());
+        program.reset();
+        x.reset();
+        xvfb.Stop();
+        std::error_code ignored;
+        fs::remove_all(runtime, ignored);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // Waits for a message box other than `previous`; id 0 when none came or the program ended.
+    uint32_t NextMessageBox(uint32_t previous, double seconds) {
+        const double end = MonotonicSeconds() + seconds;
+        while (MonotonicSeconds() < end) {
+            for (const TopLevel& box : MessageBoxes(*x))
+                if (box.id != previous) return box.id;
+            if (!program->Running()) return 0;
+            SleepSeconds(POLL_SECONDS);
+        }
+        return 0;
+    }
+
+    // The mean of channel A's overview samples over a few fresh blocks.
+    double ChannelALevel() {
+        const int64_t from = program->Counters().blocksRead[0];
+        const double end = MonotonicSeconds() + BLOCK_SECONDS;
+        while (program->Counters().blocksRead[0] < from + SETTLE_BLOCKS && MonotonicSeconds() < end)
+            SleepSeconds(POLL_SECONDS);
+        EXPECT_GE(program->Counters().blocksRead[0], from + SETTLE_BLOCKS) << "no blocks of channel A";
+        return program->Counters().blockMean[0];
+    }
+
+    fs::path runtime;
+    Xvfb xvfb;
+    std::unique_ptr<XClient> x;
+    std::unique_ptr<ScopeProgram> program;
+};
+
+TEST_F(FirstStartTest, ANewUserConnectsTheProbesOnTheBenchAndEndsWithAStoredCalibration) {
+    // A unit with hidden errors; neither input is on the CAL pin until the user moves its probe.
+    ASSERT_TRUE(program->Start("seed=5,a=sine,a.freq=20k,a.amp=4,b=triangle,b.freq=3k,b.amp=1", StartAs::NewUser));
+    const fs::path config = program->Folder() / "Vireo.ini";
+
+    const uint32_t firstStart = NextMessageBox(0, START_SECONDS);
+    ASSERT_NE(firstStart, 0u) << "no first-start message";
+    EXPECT_EQ(ReadConfig(config), (std::vector<int>{127, 127, 127, 127, 127, 127, 127, 127, 0}))
+        << "the folder was not seeded with the installed configuration file";
+    ASSERT_TRUE(x->PressKey(firstStart, KEYSYM_RETURN));
+
+    // "CH1 Probe Connect CAL Pin", then "CH2 Probe Connect CAL Pin": the probe goes onto the pin on
+    // the bench before OK.
+    uint32_t previous = firstStart;
+    for (const char* probe : {"a.probe=cal", "b.probe=cal"}) {
+        SCOPED_TRACE(probe);
+        const uint32_t box = NextMessageBox(previous, MESSAGE_SECONDS + CALIBRATION_SECONDS / 2);
+        ASSERT_NE(box, 0u) << "the calibration did not ask for the probe";
+        const CommandResult set = RunBench(std::string("--set '") + probe + "'");
+        ASSERT_EQ(set.status, 0) << set.output;
+        ASSERT_TRUE(x->PressKey(box, KEYSYM_RETURN));
+        previous = box;
+    }
+
+    // "SUCCESS"; the first start then saves the calibration.
+    const uint32_t success = NextMessageBox(previous, CALIBRATION_SECONDS);
+    ASSERT_NE(success, 0u) << "the calibration did not end";
+    ASSERT_TRUE(x->PressKey(success, KEYSYM_RETURN));
+    const double end = MonotonicSeconds() + SAVE_SECONDS;
+    while (ReadConfig(config).size() != 9 || ReadConfig(config)[8] != 1) {
+        ASSERT_LT(MonotonicSeconds(), end) << "Vireo.ini was not saved";
+        SleepSeconds(POLL_SECONDS);
+    }
+    const std::vector<int> stored = ReadConfig(config);
+    for (size_t line = 0; line < 8; ++line) {
+        EXPECT_GE(stored[line], 0) << "line " << line + 1;
+        EXPECT_LE(stored[line], 254) << "line " << line + 1;
+    }
+    EXPECT_NE(stored, (std::vector<int>{127, 127, 127, 127, 127, 127, 127, 127, 1})) << "nothing was trimmed";
+
+    // A live, calibrated trace: channel A grounded on the bench reads the centre line, as the
+    // calibration left it (its last V-OFFSET pass and the final trim lower it by about a count).
+    ASSERT_EQ(RunBench("--set 'a.probe=gnd'").status, 0);
+    ChannelALevel();  // blocks captured before the probe moved
+    EXPECT_NEAR(ChannelALevel(), 126.0, 1.5);
+    EXPECT_TRUE(MessageBoxes(*x).empty());
+    EXPECT_TRUE(program->Running());
+    EXPECT_EQ(program->Terminate(15.0), 0);
+}
+
+}  // namespace
