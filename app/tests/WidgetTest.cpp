@@ -1,8 +1,10 @@
 // The real windows on Qt's offscreen platform, driven by their object names, against the scripted
 // instrument.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -237,6 +239,67 @@ TEST_F(WidgetTest, LayoutFollowsTheMainWindow) {
     EXPECT_EQ(panel->x(), 100 + 500);
     EXPECT_EQ(s.mainGraph.width, main->picture1()->width());
     EXPECT_EQ(main->picture1()->width(), main->width() - 50);
+}
+
+// Sends a left click to the panel's window at `point` of `control`: the window decides which
+// widget it reaches, as for a user's click.
+void ClickThroughWindow(ControlPanel* panel, QWidget* control, QPoint point) {
+    QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, control->mapTo(panel, point));
+}
+
+std::vector<QPoint> CornersAndCentre(const QRect& r) {
+    return {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(), r.center()};
+}
+
+// Nothing of the panel lies over any of its controls, and check boxes, option buttons and push
+// buttons act on a click anywhere inside their own rectangle.
+TEST_F(WidgetTest, EveryPanelControlTakesClicksAllOverItsRectangle) {
+    QWidget* client = panel->centralWidget();
+    int controls = 0;
+    for (QWidget* control : client->findChildren<QWidget*>()) {
+        const bool isControl = qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractButton*>(control) ||
+                               qobject_cast<KnobWidget*>(control);
+        if (!isControl || !control->isVisible()) continue;
+        ++controls;
+        for (int y = 0; y < control->height(); ++y)
+            for (int x = 0; x < control->width(); ++x) {
+                QWidget* hit = client->childAt(control->mapTo(client, QPoint(x, y)));
+                ASSERT_EQ(hit, control) << control->objectName().toStdString() << " at " << x << "," << y
+                                        << " reaches " << (hit ? hit->objectName().toStdString() : "nothing");
+            }
+    }
+    EXPECT_EQ(controls, 8 + 6 + 4 + 5 + 2);  // lists shown, options, knobs, check boxes, buttons
+
+    panel->check1(1)->click();  // CH.B on, so that CH.A can be switched off
+    int32_t* const fields[5] = {&s.showA, &s.showB, &s.mathAdd, &s.xyMode, &s.mathSub};
+    for (int i = 0; i < 5; ++i) {
+        QCheckBox* box = panel->check1(i);
+        for (const QPoint& point : CornersAndCentre(box->rect())) {
+            SCOPED_TRACE(box->objectName().toStdString() + " clicked at " + std::to_string(point.x()) + "," +
+                         std::to_string(point.y()));
+            const bool before = box->isChecked();
+            ClickThroughWindow(panel, box, point);
+            EXPECT_NE(box->isChecked(), before);
+            EXPECT_EQ(*fields[i], box->isChecked() ? 1 : 0);
+        }
+    }
+    for (int channel = 0; channel < 2; ++channel)
+        for (int option = 0; option < 3; ++option) {
+            QRadioButton* button = panel->option(channel, option);
+            QRadioButton* other = panel->option(channel, (option + 1) % 3);
+            for (const QPoint& point : CornersAndCentre(button->rect())) {
+                SCOPED_TRACE(button->objectName().toStdString() + " clicked at " + std::to_string(point.x()) +
+                             "," + std::to_string(point.y()));
+                ClickThroughWindow(panel, other, other->rect().center());
+                ClickThroughWindow(panel, button, point);
+                EXPECT_EQ(channel == 0 ? s.couplingA : s.couplingB, option);
+            }
+        }
+    for (const QPoint& point : CornersAndCentre(panel->command1(0)->rect())) {
+        const int32_t before = s.stopped;
+        ClickThroughWindow(panel, panel->command1(0), point);
+        EXPECT_NE(s.stopped, before);
+    }
 }
 
 TEST_F(WidgetTest, CaptureTimerRunsCycles) {

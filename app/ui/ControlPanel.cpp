@@ -5,6 +5,7 @@
 
 #include "acquisition/InstrumentState.h"
 #include "acquisition/Rounding.h"
+#include "ui/PanelLayout.h"
 
 namespace vireo {
 
@@ -13,17 +14,34 @@ namespace {
 constexpr int PANEL_WIDTH_TWIPS = 2535;
 constexpr int PANEL_HEIGHT_TWIPS = 6015;
 
-// Control positions are given in twips.
-QRect Twips(int left, int top, int width, int height) {
-    return QRect(left / TWIPS_PER_PIXEL, top / TWIPS_PER_PIXEL, width / TWIPS_PER_PIXEL,
-                 height / TWIPS_PER_PIXEL);
-}
-
-QGroupBox* Frame(QWidget* parent, const char* name, const char* caption, QRect geometry) {
+QGroupBox* Frame(QWidget* parent, const char* name, const char* caption) {
     QGroupBox* frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
-    frame->setGeometry(geometry);
     return frame;
+}
+
+// A check box or option button takes a click anywhere inside its own rectangle, not only on its
+// box and caption.
+template <typename Button>
+class WholeRectButton : public Button {
+public:
+    WholeRectButton(const QString& text, QWidget* parent) : Button(text, parent) {}
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
+// Places every frame and control where the panel layout puts it and stacks them in its order.
+void PlaceFromLayout(QWidget* client) {
+    const std::vector<PanelItem>& items = PanelItems();
+    const std::vector<PixelRect> rects = PanelRects(items);
+    for (size_t i = 0; i < items.size(); ++i) {
+        QWidget* widget = client->findChild<QWidget*>(items[i].name);
+        if (!widget) continue;
+        const PixelRect& r = rects[i];
+        widget->setGeometry(r.left, r.top, r.width, r.height);
+        widget->raise();
+    }
 }
 
 const char* const TRIGGER_LIST_NAMES[4] = {"Combo2", "Combo3", "Combo4", "Combo5"};
@@ -69,19 +87,16 @@ ControlPanel::ControlPanel() {
     client_->setFixedSize(PANEL_WIDTH_TWIPS / TWIPS_PER_PIXEL, PANEL_HEIGHT_TWIPS / TWIPS_PER_PIXEL);
     setCentralWidget(client_);
 
-    QGroupBox* frame7 = Frame(client_, "Frame7", "Horizontal", Twips(0, 0, 1215, 3375));
-    const int labelTops[4] = {240, 840, 1440, 2040};
-    const int labelLefts[4] = {360, 240, 360, 360};
-    const int labelWidths[4] = {495, 735, 615, 615};
+    QGroupBox* frame7 = Frame(client_, "Frame7", "Horizontal");
     const char* const labelCaptions[4] = {"MODE", "Source", "Slope", "Couple"};
     for (int i = 0; i < 4; ++i) {
         QLabel* label = new QLabel(labelCaptions[i], frame7);
         label->setObjectName(QString("Label%1").arg(i + 1));
-        label->setGeometry(Twips(labelLefts[i], labelTops[i], labelWidths[i], 255));
+        // A caption lets a click through to the list it names.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
         labels_[static_cast<size_t>(i)] = label;
         QComboBox* list = new QComboBox(frame7);
         list->setObjectName(TRIGGER_LIST_NAMES[i]);
-        list->setGeometry(Twips(120, labelTops[i] + 240, 975, 315));
         connect(list, &QComboBox::activated, this, [this, i, list](int position) {
             emit TriggerListSelected(i, list->itemData(position).toInt());
         });
@@ -93,23 +108,21 @@ ControlPanel::ControlPanel() {
     for (int i = 0; i < 2; ++i) {
         QPushButton* button = new QPushButton(i == 0 ? RUN_CAPTION_RUNNING : "AUTO SET", frame7);
         button->setObjectName(QString("Command1(%1)").arg(i));
-        button->setGeometry(Twips(120, i == 0 ? 2640 : 3000, 975, 255));
         command1_[static_cast<size_t>(i)] = button;
     }
     connect(command1_[0], &QPushButton::clicked, this, &ControlPanel::RunStopClicked);
     connect(command1_[1], &QPushButton::clicked, this, &ControlPanel::AutoSetClicked);
 
-    frame1_ = Frame(client_, "Frame1", "TIME B", Twips(1320, 0, 1215, 1695));
-    frame2_ = Frame(client_, "Frame2", "TIME A", Twips(1320, 1680, 1215, 1695));
-    QGroupBox* frame5 = Frame(client_, "Frame5", "Vertical", Twips(0, 3360, 2535, 495));
-    QGroupBox* frame3 = Frame(client_, "Frame3", "", Twips(0, 3720, 1215, 2295));
-    QGroupBox* frame4 = Frame(client_, "Frame4", "", Twips(1320, 3720, 1215, 2295));
+    frame1_ = Frame(client_, "Frame1", "TIME B");
+    frame2_ = Frame(client_, "Frame2", "TIME A");
+    QGroupBox* frame5 = Frame(client_, "Frame5", "Vertical");
+    QGroupBox* frame3 = Frame(client_, "Frame3", "");
+    QGroupBox* frame4 = Frame(client_, "Frame4", "");
 
     QWidget* listParents[6] = {frame1_, frame2_, frame3, frame4, frame3, frame4};
     for (int i = 0; i < 6; ++i) {
         QComboBox* list = new QComboBox(listParents[i]);
         list->setObjectName(QString("Combo1(%1)").arg(i));
-        list->setGeometry(i < 2 ? Twips(120, 240, 975, 315) : Twips(120, 840, 975, 315));
         connect(list, &QComboBox::activated, this, [this, i, list](int position) {
             emit TimeVoltsListSelected(i, list->itemData(position).toInt());
         });
@@ -119,44 +132,33 @@ ControlPanel::ControlPanel() {
     for (int i = 0; i < 4; ++i) {
         KnobWidget* knob = new KnobWidget(knobParents[i]);
         knob->setObjectName(QString("Picture1(%1)").arg(i));
-        knob->move(Twips(120, i < 2 ? 600 : 1200, 975, 975).topLeft());
         connect(knob, &KnobWidget::Pressed, this, [this, i](float x, float y) { emit KnobPressed(i, x, y); });
         knobs_[static_cast<size_t>(i)] = knob;
     }
 
     struct CheckPlace {
         QWidget* parent;
-        QRect geometry;
         const char* caption;
     };
     const CheckPlace checks[5] = {
-        {frame5, Twips(120, 240, 1095, 255), "CH.A"}, {frame5, Twips(1680, 240, 735, 255), "CH.B"},
-        {frame5, Twips(960, 240, 735, 255), "ADD"},   {client_, Twips(960, 4080, 615, 255), "X-Y"},
-        {client_, Twips(960, 3840, 735, 255), "SUB"},
+        {frame5, "CH.A"}, {frame5, "CH.B"}, {frame5, "ADD"}, {client_, "X-Y"}, {client_, "SUB"},
     };
     for (int i = 0; i < 5; ++i) {
-        QCheckBox* box = new QCheckBox(checks[i].caption, checks[i].parent);
+        QCheckBox* box = new WholeRectButton<QCheckBox>(checks[i].caption, checks[i].parent);
         box->setObjectName(QString("Check1(%1)").arg(i));
-        box->setGeometry(checks[i].geometry);
         connect(box, &QCheckBox::clicked, this,
                 [this, i](bool checked) { emit ChannelCheckClicked(i, checked); });
         check1_[static_cast<size_t>(i)] = box;
     }
-    // SUB and X-Y sit across the channel frames' top edge: keep them above the frames.
-    check1_[3]->raise();
-    check1_[4]->raise();
-
     const char* const couplingCaptions[3] = {"DC", "AC", "GND"};
     QWidget* optionParents[2] = {frame3, frame4};
     for (int channel = 0; channel < 2; ++channel) {
         QButtonGroup* group = new QButtonGroup(this);
         optionGroups_[static_cast<size_t>(channel)] = group;
         for (int i = 0; i < 3; ++i) {
-            QRadioButton* option = new QRadioButton(couplingCaptions[i], optionParents[channel]);
+            QRadioButton* option =
+                new WholeRectButton<QRadioButton>(couplingCaptions[i], optionParents[channel]);
             option->setObjectName(QString("Option%1(%2)").arg(channel + 1).arg(i));
-            const int width = channel == 1 ? 735 : (i == 2 ? 735 : 615);
-            const int height = channel == 1 ? 255 : 195;
-            option->setGeometry(Twips(360, 120 + 240 * i, width, height));
             group->addButton(option, i);
             options_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = option;
         }
@@ -175,6 +177,7 @@ ControlPanel::ControlPanel() {
 
 QAction* ControlPanel::menuAction(const QString& name) {
     return findChild<QAction*>(name);
+    PlaceFromLayout(client_);
 }
 
 void ControlPanel::FillControlLists() {
