@@ -170,6 +170,7 @@ ControlPanel::ControlPanel() {
     timer1_->setObjectName("Timer1");
     timer1_->setInterval(10);
 
+    PlaceFromLayout(client_);
     adjustSize();
     setFixedSize(sizeHint());
     move(7125 / TWIPS_PER_PIXEL, 1020 / TWIPS_PER_PIXEL);
@@ -177,7 +178,6 @@ ControlPanel::ControlPanel() {
 
 QAction* ControlPanel::menuAction(const QString& name) {
     return findChild<QAction*>(name);
-    PlaceFromLayout(client_);
 }
 
 void ControlPanel::FillControlLists() {
