@@ -2,15 +2,43 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "ui/QtMessages.h"
 #include "ui/ScopeApplication.h"
 #include "ui/TerminationSignals.h"
 
+namespace {
+
+constexpr const char* PROGRAM_NAME = "vireo";
+
+// True when the command line asks for the version. Answered before the window system is touched,
+// so that it needs no display and opens no window and no device.
+bool AsksForVersion(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") return false;
+        if (argument == "--device") {
+            ++i;  // a device name, whatever it looks like
+            continue;
+        }
+        if (argument == "--version" || argument == "-v") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    if (AsksForVersion(argc, argv)) {
+        std::printf("%s %s\n", PROGRAM_NAME, VIREO_VERSION);
+        return 0;
+    }
     QApplication application(argc, argv);
-    QApplication::setApplicationName("vireo");
+    QApplication::setApplicationName(PROGRAM_NAME);
+    QApplication::setApplicationVersion(VIREO_VERSION);
     QApplication::setApplicationDisplayName("Vireo");
 
     QCommandLineParser parser;
@@ -23,6 +51,7 @@ int main(int argc, char* argv[]) {
         "  PATH.so[:OPTIONS]  any port I/O driver module\n"
         "The environment variable VIREO_PORT_DEVICE does the same when --device is not given.");
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption deviceOption("device", "The port device to open (see above).", "DEVICE");
     parser.addOption(deviceOption);
     parser.addPositionalArgument("FILE.vro", "A waveform file to load once the program has started.",

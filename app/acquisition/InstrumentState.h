@@ -100,6 +100,9 @@ struct InstrumentState {
     // (a Now() reading) found the unit idle there without a settings change.
     int32_t blockIdling = 0;
     double blockIdleSince = 0.0;
+    // 1 from a waveform load until the next ApplySettingsToControls: the roll buffers hold the
+    // file's recording, which that call keeps at a roll timebase instead of starting the trace over.
+    int32_t rollRecordingLoaded = 0;
 
     // Sample buffers.
     RawBuffer rawSamplesA{}, rawSamplesB{};

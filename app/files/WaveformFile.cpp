@@ -275,10 +275,15 @@ bool LoadWaveformFromPath(ProgramHost& host, const std::string& path) {
     }
     // No capture may overwrite what is loaded.
     host.SetCaptureTimer(false);
+    ApplyLoadedWaveform(record);
+    return true;
+}
+
+void ApplyLoadedWaveform(const WaveformRecord& record) {
     state.stopped = 1;
     ApplyWaveformSettings(record);
     ApplyWaveformBuffers(record);
-    return true;
+    state.rollRecordingLoaded = 1;
 }
 
 }  // namespace vireo

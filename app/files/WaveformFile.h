@@ -70,6 +70,10 @@ void ApplyWaveformSettings(const WaveformRecord& record);
 // its value.
 void ApplyWaveformBuffers(const WaveformRecord& record);
 
+// What a load does to the state once the file is good: acquisition held (stopped 1), settings and
+// buffers replaced, and the roll recording marked to stay when the settings are applied next.
+void ApplyLoadedWaveform(const WaveformRecord& record);
+
 // Data Save: asks for a file name and writes the present state. False when cancelled or when the
 // file could not be written (the user has been told, and a file already there is unchanged).
 bool SaveWaveformFile();

@@ -48,6 +48,8 @@ const char* const TRIGGER_LIST_NAMES[4] = {"Combo2", "Combo3", "Combo4", "Combo5
 const char* const MENU_ITEMS[][2] = {
     {"mnu_save", "Data &Save"},
     {"mnu_load", "Data &Load"},
+    {"mnu_export_csv", "Export CSV..."},
+    {"mnu_export_png", "Export PNG..."},
     {"mnu_save_picture", "Graph Save to &Picture"},
     {"mnu_copy_clipboard", "Graph Copy &Clipboard"},
     {"mnu_graph_print", "&Graph Print"},
@@ -69,6 +71,11 @@ ControlPanel::ControlPanel() {
         const QString name = item[0];
         connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
     }
+    QMenu* measure = menuBar()->addMenu("&Measure");
+    measure->setObjectName("mnu_measure");
+    QAction* measurements = measure->addAction("&Measurements");
+    measurements->setObjectName("mnu_measurements");
+    connect(measurements, &QAction::triggered, this, [this] { emit MenuTriggered("mnu_measurements"); });
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("mnu_hemp");
     for (const auto& item : {std::pair{"mnu_whoami", "who am i"}, std::pair{"mnu_help", "&Help"}}) {

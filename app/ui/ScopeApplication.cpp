@@ -19,8 +19,11 @@
 #include "display/PlotDraw.h"
 #include "failsafe/SafeWindow.h"
 #include "files/ConfigFile.h"
+#include "files/Export.h"
+#include "files/ExportScreens.h"
 #include "files/WaveformFile.h"
 #include "measure/Cursors.h"
+#include "measure/MeasureWindow.h"
 #include "output/OutputProcedures.h"
 #include "ui/ControlActions.h"
 #include "ui/Knobs.h"
@@ -119,6 +122,7 @@ void ScopeApplication::CloseDeviceOnce() {
 
 void ScopeApplication::RefreshScreens() {
     vireo::RefreshScreens(*this);
+    if (measure_) measure_->ScreensRefreshed();
 }
 
 void ScopeApplication::ShowRunState() {
@@ -358,6 +362,12 @@ void ScopeApplication::OnMenu(const QString& name) {
         splash_->show();
     } else if (name == "mnu_help") {
         ShowHelp();
+    } else if (name == "mnu_measurements") {
+        ShowMeasureWindow();
+    } else if (name == "mnu_export_csv") {
+        ExportCsv();
+    } else if (name == "mnu_export_png") {
+        ExportPng(*main_);
     } else if (name == "mnu_save" || name == "mnu_load") {
         if (name == "mnu_save")
             SaveWaveformFile();
@@ -414,6 +424,17 @@ void ScopeApplication::ShowHelp() {
     }
     help_->show();
     help_->raise();
+}
+
+MeasureWindow* ScopeApplication::measureWindow() {
+    return measure_;
+}
+
+void ScopeApplication::ShowMeasureWindow() {
+    // Closed, the window only hides; it keeps its place for the next opening.
+    if (!measure_) measure_ = new MeasureWindow([this] { return Now(); }, panel_.get());
+    measure_->show();
+    measure_->raise();
 }
 
 void ScopeApplication::OnTimeVoltsList(int listIndex, int value) {

@@ -18,6 +18,7 @@ class QTextBrowser;
 
 namespace vireo {
 
+class MeasureWindow;
 class SplashWindow;
 
 class ScopeApplication : public QObject, public ProgramHost, public DisplayHost {
@@ -32,6 +33,8 @@ public:
 
     MainWindow* mainWindow() { return main_.get(); }
     ControlPanel* controlPanel() { return panel_.get(); }
+    // The measurement window once the "Measure" menu has opened it, else nullptr.
+    MeasureWindow* measureWindow();
     bool DeviceOpen() const { return deviceOpen_; }
     // True once the program is ending (a window closed, Exit, the third failed probe, a signal).
     bool Ending() const { return ending_; }
@@ -88,6 +91,7 @@ private:
     bool ConfirmExit();
     void CommonTail();
     void ShowHelp();
+    void ShowMeasureWindow();
     void ConnectWindows();
     double ScreenWidthTwips() const;
     double ScreenHeightTwips() const;
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<ControlPanel> panel_;
     QPointer<SplashWindow> splash_;
     QPointer<QTextBrowser> help_;
+    QPointer<MeasureWindow> measure_;
     bool showSplash_;
     bool deviceOpen_ = false;
     bool ending_ = false;

@@ -116,8 +116,12 @@ bool ApplySettingsToState(double now, int32_t stripWidth, int32_t stripHeight, C
         s.delayCount = DelayCount();
         FillControls(s, view);
 
-        std::fill_n(s.rollSamplesA.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
-        std::fill_n(s.rollSamplesB.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
+        // A roll recording just loaded from a file is what the screen is to show.
+        if (!(roll && s.rollRecordingLoaded != 0)) {
+            std::fill_n(s.rollSamplesA.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
+            std::fill_n(s.rollSamplesB.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
+        }
+        s.rollRecordingLoaded = 0;
     }
 
     s.settingsChanged = 1;

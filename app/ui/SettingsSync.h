@@ -46,8 +46,9 @@ struct ControlsView {
 // The caption of the run/stop button for the present state of acquisition.
 const char* RunCaption();
 
-// Runs the state side of ApplySettingsToControls: derivation, mode rules, delay count, roll buffers,
-// settingsChanged and the roll clocks (set to `now`). `stripWidth`/`stripHeight` are the overview
+// Runs the state side of ApplySettingsToControls: derivation, mode rules, delay count, roll buffers
+// (started over, except for a roll recording just loaded), settingsChanged and the roll clocks (set
+// to `now`). `stripWidth`/`stripHeight` are the overview
 // strip's pixel size for PlaceZoomFrame. Returns false while automatic setup runs, when only the
 // derivation and the closing step take place and the controls must keep their look; otherwise
 // fills `view` with what the controls must show.

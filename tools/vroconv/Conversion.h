@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "display/Screens.h"
+#include "files/Export.h"
 #include "files/WaveformFile.h"
-#include "ui/ZoomFrame.h"
 
 namespace vireo::vroconv {
 
@@ -18,29 +16,18 @@ inline constexpr int32_t DEFAULT_INNER_HEIGHT = 423;
 // Where the main window puts the top of its screens.
 inline constexpr int32_t SCREEN_TOP = 24;
 
-// The captured record in CSV: a header line, then one row per sample with the time in seconds from
-// the first sample and the volts of each shown channel. Block timebases give the 500 samples of the
-// TIME A sweep as the screen shows them (position correction, GND flat at zero); roll timebases the
-// 500 roll samples, oldest first. Volts are counted from the channel's position marker.
+// The captured record in CSV, as the program's "Export CSV..." writes it right after loading the
+// file: a header line, then one row per sample with the time in seconds from the first sample and
+// the volts of each shown channel. Block timebases give the 500 samples of the TIME A sweep as the
+// screen shows them (position correction, GND flat at zero); roll timebases the 500 roll samples,
+// oldest first. Volts are counted from the channel's position marker. Starts the program state
+// afresh.
 std::string RecordCsv(const WaveformRecord& record);
-
-struct PlacedPicture {
-    const ScreenSurface* surface;
-    int32_t top;  // pixels from the top of the picture area
-};
-
-// The screens the main window shows after the load, top to bottom, and the overview frame.
-struct ScreenPictures {
-    std::vector<PlacedPicture> pictures;
-    int32_t width = 0, height = 0;
-    bool zoomFrameVisible = false;
-    ZoomFrameRect zoomFrame;  // pixels of the overview strip
-    int32_t stripTop = 0;
-};
 
 // Starts the program state as start-up does, lays the screens out for a main window of
 // innerWidth x innerHeight pixels, loads the record as Data Load does, applies the settings and
-// redraws through plotdraw. The pictures stay valid until the screens are redrawn.
+// redraws through plotdraw: the screens the main window shows after the load, top to bottom, and
+// the overview frame. The pictures stay valid until the screens are redrawn.
 ScreenPictures RenderAsProgram(const WaveformRecord& record, int32_t innerWidth, int32_t innerHeight);
 
 }  // namespace vireo::vroconv

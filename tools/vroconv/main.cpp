@@ -1,10 +1,5 @@
 // vroconv: checks a Vireo waveform file and turns it into CSV for analysis elsewhere, or into a PNG
 // of the screens exactly as Vireo shows them after loading the file.
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QPainter>
-#include <QPen>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +8,7 @@
 
 #include "Conversion.h"
 #include "common/Messages.h"
+#include "files/ScreensPng.h"
 #include "files/TextFiles.h"
 #include "files/WaveformFile.h"
 
@@ -23,7 +19,6 @@ using namespace vireo;
 constexpr int EXIT_INVALID_FILE = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_OUTPUT_FAILED = 3;
-constexpr QRgb WINDOW_BACKGROUND = 0xF0F0F0;  // between the screens, where the window shows
 
 constexpr const char* USAGE =
     "Usage: vroconv FILE.vro [--check] [--csv OUT.csv] [--png OUT.png [--size WxH]]\n"
@@ -120,27 +115,6 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
     return options;
 }
 
-QImage PictureImage(const vroconv::ScreenPictures& screensShown) {
-    QImage image(screensShown.width, screensShown.height, QImage::Format_RGB32);
-    image.fill(WINDOW_BACKGROUND);
-    for (const vroconv::PlacedPicture& placed : screensShown.pictures) {
-        const ScreenSurface& surface = *placed.surface;
-        for (int y = 0; y < surface.Height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(placed.top + y));
-            for (int x = 0; x < surface.Width(); ++x) row[x] = 0xFF000000u | surface.Pixel(x, y);
-        }
-    }
-    if (screensShown.zoomFrameVisible) {
-        // Drawn as the window draws it over the strip, never into the strip's pixels.
-        QPainter painter(&image);
-        painter.translate(0, screensShown.stripTop);
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        const ZoomFrameRect& frame = screensShown.zoomFrame;
-        painter.drawRect(QRectF(frame.left, frame.top, frame.width, frame.height));
-    }
-    return image;
-}
-
 bool WriteOutput(const std::string& path, const std::string& content, const char* what) {
     std::string error;
     if (WriteFileReplacing(path, content, error)) return true;
@@ -184,17 +158,14 @@ int main(int argc, char** argv) {
         return EXIT_OUTPUT_FAILED;
 
     if (!options->png.empty()) {
-        const vroconv::ScreenPictures shown =
-            vroconv::RenderAsProgram(record, options->width, options->height);
+        const ScreenPictures shown = vroconv::RenderAsProgram(record, options->width, options->height);
         if (!messages.empty()) return EXIT_OUTPUT_FAILED;
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!PictureImage(shown).save(&buffer, "PNG")) {
+        std::string png;
+        if (!ScreensPng(shown, png)) {
             std::fprintf(stderr, "vroconv: cannot encode the picture as PNG\n");
             return EXIT_OUTPUT_FAILED;
         }
-        if (!WriteOutput(options->png, bytes.toStdString(), "picture")) return EXIT_OUTPUT_FAILED;
+        if (!WriteOutput(options->png, png, "picture")) return EXIT_OUTPUT_FAILED;
     }
     return 0;
 }

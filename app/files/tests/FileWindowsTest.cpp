@@ -1,4 +1,5 @@
 // Data Save and Data Load from the toolbar, the File menu and the command line, in the real windows.
+#include <algorithm>
 #include <cmath>
 
 #include "ProgramWindowFixture.h"
@@ -103,6 +104,41 @@ TEST_F(FileWindowsTest, CommandLineFileLoadsAsDataLoad) {
     scope->LoadWaveformFromCommandLine(QString::fromStdString(folder / "missing.vro"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].text.find("missing.vro"), std::string::npos);
+}
+
+TEST_F(FileWindowsTest, RollRecordingComesBackFromItsFile) {
+    // Both channels rolling at 2 s/div, with a recording on the screen.
+    s.timebaseIndex = 26;
+    s.showB = 1;
+    scope->ApplySettingsToControls();
+    auto recordedA = [](int i) { return 127 + static_cast<int>(std::lround(90 * std::sin(i * 0.05))); };
+    for (int i = 0; i < ROLL_LENGTH; ++i) {
+        s.rollSamplesA[i] = recordedA(i);
+        s.rollSamplesB[i] = 40 + i % 100;
+    }
+    scope->RefreshScreens();
+    ASSERT_TRUE(main->picture3()->isVisibleTo(main));
+    const std::vector<uint32_t> picture = PixelsOf(screens.picture3);
+    answer = folder / "roll.vro";
+    Menu("mnu_save");
+    WaveformRecord saved;
+    FileProblem problem;
+    ASSERT_TRUE(ReadWaveformFile(answer, saved, problem)) << DescribeProblem(problem);
+    ASSERT_EQ(saved.rollA[25], recordedA(25));
+
+    Disturb();
+    Toolbar("load");
+    ASSERT_TRUE(messages.empty());
+    EXPECT_EQ(s.timebaseIndex, 26);
+    EXPECT_TRUE(std::equal(saved.rollA.begin(), saved.rollA.end(), s.rollSamplesA.begin()));
+    EXPECT_TRUE(std::equal(saved.rollB.begin(), saved.rollB.end(), s.rollSamplesB.begin()));
+    EXPECT_EQ(PixelsOf(screens.picture3), picture);
+
+    // Acquisition started again starts the roll trace over.
+    panel->command1(0)->click();
+    EXPECT_EQ(s.stopped, 0);
+    EXPECT_TRUE(std::all_of(s.rollSamplesA.begin(), s.rollSamplesA.begin() + ROLL_LENGTH,
+                            [](int32_t level) { return level == CENTRE_LEVEL; }));
 }
 
 }  // namespace vireo::test

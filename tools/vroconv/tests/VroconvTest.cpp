@@ -59,6 +59,18 @@ std::string Difference(const QImage& shown, const QImage& png, int top) {
     return "";
 }
 
+// Where two PNG files' pictures differ, for a failure message.
+std::string PictureDifference(const std::string& first, const std::string& second) {
+    QImage a, b;
+    a.loadFromData(reinterpret_cast<const uchar*>(first.data()), static_cast<int>(first.size()), "PNG");
+    b.loadFromData(reinterpret_cast<const uchar*>(second.data()), static_cast<int>(second.size()), "PNG");
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " and " +
+               std::to_string(b.width()) + "x" + std::to_string(b.height());
+    const std::string pixels = Difference(a, b, 0);
+    return pixels.empty() ? "the same pixels, other bytes" : pixels;
+}
+
 }  // namespace
 
 class VroconvTest : public ProgramWindowTest {
@@ -185,6 +197,81 @@ TEST_F(VroconvTest, PngIsWhatTheProgramShowsAfterLoadingTheFile) {
             EXPECT_EQ(image.height(), main->picture3()->height());
         }
     }
+}
+
+TEST_F(VroconvTest, ProgramExportsWhatVroconvWritesForTheSameFile) {
+    struct Case {
+        const char* name;
+        int32_t timebase, dualWindow, showB, windowPosition;
+    };
+    const Case cases[] = {
+        {"dual window with its frame", 16, 1, 1, 40},
+        {"single window", 16, 0, 0, 0},
+        {"rolling at 2 s/div", 26, 0, 1, 0},
+    };
+    Capture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.timebaseIndex = c.timebase, s.timebaseB = 12;
+        s.dualWindow = c.dualWindow, s.showB = c.showB, s.windowPosition = c.windowPosition;
+        scope->ApplySettingsToControls();
+        for (int i = 0; i < ROLL_LENGTH; ++i)
+            s.rollSamplesA[i] = 30 + i % 190, s.rollSamplesB[i] = 200 - i % 7;
+        scope->RefreshScreens();
+        const std::string file = Write("shown.vro");
+
+        // What the screens show now, live and after loading the file, against vroconv on the file.
+        auto exportBoth = [&](const std::string& stem) {
+            answer = folder / (stem + ".csv");
+            Menu("mnu_export_csv");
+            EXPECT_EQ(dialogs.back().title, "Export CSV");
+            answer = folder / (stem + ".png");
+            Menu("mnu_export_png");
+            EXPECT_EQ(dialogs.back().title, "Export PNG");
+        };
+        exportBoth("live");
+        answer = file;
+        Toolbar("load");
+        exportBoth("loaded");
+        ASSERT_TRUE(messages.empty());
+
+        const std::string size = std::to_string(main->width()) + "x" + std::to_string(main->height());
+        const ToolRun run = Vroconv(Quoted(file) + " --csv " + Quoted(folder / "tool.csv") + " --png " +
+                                    Quoted(folder / "tool.png") + " --size " + size);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string csv = ReadBytes(folder / "tool.csv"), png = ReadBytes(folder / "tool.png");
+        ASSERT_FALSE(csv.empty());
+        ASSERT_FALSE(png.empty());
+        for (const char* stem : {"live", "loaded"}) {
+            EXPECT_TRUE(ReadBytes(folder / (std::string(stem) + ".csv")) == csv) << stem;
+            const std::string exported = ReadBytes(folder / (std::string(stem) + ".png"));
+            EXPECT_TRUE(exported == png) << stem << ": " << PictureDifference(exported, png);
+        }
+    }
+}
+
+TEST_F(VroconvTest, FailedExportIsReportedAndWritesNothing) {
+    // A folder stands where the file would go: it cannot be replaced.
+    const std::string blocked = folder / "taken.csv";
+    std::filesystem::create_directory(blocked);
+    answer = blocked;
+    Menu("mnu_export_csv");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Export CSV");
+    EXPECT_NE(messages[0].text.find(blocked), std::string::npos) << messages[0].text;
+    EXPECT_TRUE(std::filesystem::is_directory(blocked));
+
+    answer = folder / "no such folder/picture.png";
+    Menu("mnu_export_png");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].title, "Export PNG");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+    EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
+
+    answer.clear();  // cancelled
+    Menu("mnu_export_png");
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 }  // namespace vireo::test
