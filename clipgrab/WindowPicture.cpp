@@ -7,7 +7,10 @@
 #include <QScreen>
 #include <QWidget>
 #include <limits>
+#include <optional>
 #include <vector>
+
+#include "WindowStacking.h"
 
 namespace clipgrab {
 
@@ -50,27 +53,37 @@ bool ScreenReadable() {
     return platform == "xcb" || platform == "windows" || platform == "cocoa";
 }
 
-// Paints the part of `area` (global coordinates) that lies on the screen, as the screen shows it:
-// the desktop, other programs' windows and the frames the window system draws. False when the
-// screen cannot be read.
-bool DrawScreen(QPainter& painter, const QRect& area) {
-    if (!ScreenReadable()) return false;
+// The part of the captured area that lies on the screen, as the screen shows it: the desktop, other
+// programs' windows and the frames the window system draws.
+struct ScreenShot {
+    QRect area;  // global coordinates; empty when the screen cannot be read
+    QPixmap pixels;
+};
+
+ScreenShot ReadScreen(const QRect& area) {
+    if (!ScreenReadable()) return {};
     QScreen* screen = QGuiApplication::screenAt(area.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return false;
+    if (!screen) return {};
     const QRect screenRect = screen->geometry();
     const QRect visible = area & screenRect;
-    if (visible.isEmpty()) return false;
-    const QPixmap shot = screen->grabWindow(0, visible.x() - screenRect.x(), visible.y() - screenRect.y(),
-                                            visible.width(), visible.height());
-    if (shot.isNull()) return false;
-    painter.drawPixmap(visible, shot);
-    return true;
+    if (visible.isEmpty()) return {};
+    QPixmap pixels = screen->grabWindow(0, visible.x() - screenRect.x(), visible.y() - screenRect.y(),
+                                        visible.width(), visible.height());
+    if (pixels.isNull()) return {};
+    return {visible, pixels};
 }
 
-// The program's windows that show, the main window first: a later one is drawn over an earlier
-// one, as the control panel stands over the main window where the two meet.
-std::vector<QWidget*> WindowsBottomToTop(QWidget& main) {
+// The frame the window system draws around `window`, as the screen shows it.
+void DrawSystemFrame(QPainter& painter, const QWidget& window, const ScreenShot& shot) {
+    painter.save();
+    painter.setClipRegion(QRegion(window.frameGeometry()) - QRegion(ClientRect(window)));
+    painter.drawPixmap(shot.area, shot.pixels);
+    painter.restore();
+}
+
+// The program's windows that show, the main window first.
+std::vector<QWidget*> ShownWindows(QWidget& main) {
     std::vector<QWidget*> windows{&main};
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget == &main || !widget->isVisible() || widget->isMinimized()) continue;
@@ -78,6 +91,19 @@ std::vector<QWidget*> WindowsBottomToTop(QWidget& main) {
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
         windows.push_back(widget);
     }
+    return windows;
+}
+
+// The windows to paint, bottom first, so that a window covers another in the picture only where it
+// does on the screen (a Help window behind the main window stays behind it). Where the window
+// system keeps its stacking order to itself, a window that reaches into the main window's client
+// area may lie behind it or in front: it is left out, and the main window lies below the others.
+std::vector<QWidget*> WindowsBottomToTop(QWidget& main) {
+    const std::vector<QWidget*> shown = ShownWindows(main);
+    if (std::optional<std::vector<QWidget*>> stacked = StackedBottomToTop(shown)) return *stacked;
+    std::vector<QWidget*> windows{&main};
+    for (QWidget* widget : shown)
+        if (widget != &main && !ClientRect(*widget).intersects(ClientRect(main))) windows.push_back(widget);
     return windows;
 }
 
@@ -171,11 +197,17 @@ QImage WindowPicture(QWidget& window, const CaptureArea& area) {
     const QRect captured(int(left), int(top), area.width, area.height);
     QPainter painter(&picture);
     painter.translate(-captured.topLeft());
-    const bool screenRead = DrawScreen(painter, captured);
+    const ScreenShot shot = ReadScreen(captured);
+    const bool screenRead = !shot.area.isEmpty();
+    if (screenRead) painter.drawPixmap(shot.area, shot.pixels);
     for (QWidget* each : WindowsBottomToTop(window)) {
-        // The main window's frame comes with the screen when the window system draws one there;
-        // without a window manager, under Wayland or offscreen we draw it.
-        if (each == &window && !(screenRead && HasSystemFrame(window))) DrawWindowFrame(painter, window);
+        // Frames come from the screen where the window system draws them, again in each window's
+        // turn, so that a lower window painted from its widget does not cover them. Without a
+        // window manager, under Wayland or offscreen we draw the main window's frame.
+        if (screenRead && HasSystemFrame(*each))
+            DrawSystemFrame(painter, *each, shot);
+        else if (each == &window)
+            DrawWindowFrame(painter, window);
         const QRect rect = ClientRect(*each);
         // The widgets paint themselves, so a window covered by another program still shows.
         if (rect.intersects(captured)) painter.drawPixmap(rect, each->grab());

@@ -1,7 +1,7 @@
 // How the capture library builds its picture: the area around the main window's client area, as
 // the screen shows it where the window system lets us read the screen, with the program's own
-// windows painted from their widgets on top, and a frame drawn for the main window where the
-// window system gives none that can be read.
+// windows painted from their widgets on top in the order they stand on the screen, and a frame
+// drawn for the main window where the window system gives none that can be read.
 #pragma once
 
 #include <QImage>

@@ -88,6 +88,33 @@ TEST_F(ClipGrabTest, PictureShowsBothWindowsBesideTheDrawnFrame) {
     EXPECT_NE(picture.pixelColor(rectangle.width - 1, rectangle.height / 2), PANEL_COLOUR);
 }
 
+// Offscreen, as under Wayland, the window system keeps its stacking order to itself: a window that
+// reaches into the main window may stand behind it, so only the main window shows there.
+TEST_F(ClipGrabTest, WindowOfUnknownPlaceOverTheMainWindowIsLeftOut) {
+    const QColor OTHER_COLOUR(30, 200, 30);
+    struct Case {
+        const char* name;
+        QRect other;
+        QPoint probe;  // in the picture
+        QColor expected;
+    } cases[] = {
+        {"over the main window", QRect(MAIN_LEFT + 20, MAIN_TOP + 20, 50, 40),
+         QPoint(MARGIN_LEFT + 30, MARGIN_TOP + 30), MAIN_COLOUR},
+        {"below it, clear of it", QRect(MAIN_LEFT + 20, MAIN_TOP + MAIN_HEIGHT, 50, 40),
+         QPoint(MARGIN_LEFT + 30, MARGIN_TOP + MAIN_HEIGHT + 1), OTHER_COLOUR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> other = SolidWindow(OTHER_COLOUR, c.other);
+        other->show();
+        other->raise();
+        QApplication::processEvents();
+        const GraphRecord rectangle = Rectangle(PANEL_WIDTH + MAIN_WIDTH + 14, MAIN_HEIGHT + 25);
+        save_clip_board(main.get(), &rectangle);
+        EXPECT_EQ(ClipboardImage().pixelColor(c.probe), c.expected);
+    }
+}
+
 TEST_F(ClipGrabTest, MarginsPlaceTheClientArea) {
     struct Case {
         const char* name;

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@ const std::string PICTURE_DIALOG = "^Graph data to BMP file save";
 const std::string PDF_DIALOG = "^Print to PDF file";
 const std::string PRINT_BOX = "^Print";
 const std::string PROGRAM_BOX = "^Vireo";
+const std::string HELP_WINDOW = "^Vireo Help";
 enum OutputButton { PIC_BUTTON, CLIPBOARD_BUTTON, PRINT_BUTTON, OUTPUT_BUTTONS };
 constexpr int TOOLBAR_HEIGHT = 27;
 constexpr QRgb PLATE = qRgb(20, 20, 20);  // the fill of the toolbar's button pictures
@@ -348,6 +350,70 @@ TEST_F(OutputOnXvfbTest, ClipboardHoldsThePictureOfBothWindows) {
                              .convertToFormat(QImage::Format_RGB32);
     const QRect panelClient(4 + arrangedMain.width, 22, arrangedPanel.width, arrangedPanel.height);
     EXPECT_GT(Likeness(picture.copy(panelClient), panel), 0.97);
+}
+
+// A Help window over the place of the arranged main window: the picture shows it where it stands in
+// front of the scope, and the scope where it stands behind.
+TEST_F(OutputOnXvfbTest, PictureShowsAnotherWindowOnlyWhereItStandsInFront) {
+    // Once without it, to learn where the main window stands arranged.
+    Click(CLIPBOARD_BUTTON);
+    Answer(PROGRAM_BOX, "Return");
+    ExpectPlacementRestored();
+
+    Shell("xdotool windowfocus --sync " + panelId + " key alt+h sleep 0.3 key h");
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(HELP_WINDOW).size() == 1; })) << "no Help window";
+    const std::string helpId = VisibleWindows(HELP_WINDOW).front();
+    seen.insert(helpId);
+    // Over the lower half of the arranged main screen, clear of the toolbar the clicks go to.
+    const int helpTop = std::max(arrangedMain.y + arrangedMain.height / 2, mainBefore.y + 3 * TOOLBAR_HEIGHT);
+    const Geometry helpAt{arrangedMain.x + arrangedMain.width / 4, helpTop, arrangedMain.width / 2,
+                          arrangedMain.y + arrangedMain.height - 20 - helpTop};
+    Shell("xdotool windowsize " + helpId + " " + std::to_string(helpAt.width) + " " +
+          std::to_string(helpAt.height) + " windowmove " + helpId + " " + std::to_string(helpAt.x) + " " +
+          std::to_string(helpAt.y));
+    ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(helpId) == helpAt; }, 5)) << WindowGeometry(helpId);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> raised;  // bottom to top
+        bool helpShows;
+    };
+    const Case cases[] = {
+        {"behind the main window", {helpId, mainId, panelId}, false},
+        {"in front of the main window", {mainId, panelId, helpId}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& id : c.raised) Shell("xdotool windowraise " + id);
+        QThread::msleep(300);
+        const QImage help = QGuiApplication::primaryScreen()
+                                ->grabWindow(std::stoul(helpId))
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        Click(CLIPBOARD_BUTTON);
+        Answer(PROGRAM_BOX, "Return");
+        ExpectPlacementRestored();
+        QImage picture;
+        ASSERT_TRUE(
+            WaitUntil([&] { return !(picture = QGuiApplication::clipboard()->image()).isNull(); }, 5));
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+        picture.save(QString::fromStdString(
+            (OutputFolder() / (std::string("output-help-") + (c.helpShows ? "front" : "behind") + ".png"))
+                .string()));
+        ASSERT_EQ(picture.size(), CaptureSize());
+
+        // Where the Help window lies in the picture, whose corner is the main window's frame corner.
+        const QRect inPicture(helpAt.x - arrangedMain.x + 4, helpAt.y - arrangedMain.y + 22, helpAt.width,
+                              helpAt.height);
+        const double likeHelp = Likeness(picture.copy(inPicture), help);
+        if (c.helpShows) {
+            EXPECT_GT(likeHelp, 0.97);
+        } else {
+            EXPECT_LT(likeHelp, 0.5);
+            EXPECT_GT(CountColour(picture, inPicture, GRID), 100)
+                << "the scope is not shown where it stands over the Help window";
+        }
+    }
 }
 
 TEST_F(OutputOnXvfbTest, PictureIsWrittenUnderTheTypedName) {
