@@ -25,6 +25,26 @@ namespace {
 constexpr const char* BITMAP_FORMAT = "bmp";
 constexpr const char* DOCUMENT_NAME = "Vireo";
 
+// One output at a time. An output's questions and the event passes before its capture let clicks
+// through; a second output started there would arrange, save and restore the windows inside the
+// first, so it is not started.
+bool outputRunning = false;
+
+class OutputTurn {
+public:
+    OutputTurn() : taken_(!outputRunning) { outputRunning = true; }
+    ~OutputTurn() {
+        if (taken_) outputRunning = false;
+    }
+    OutputTurn(const OutputTurn&) = delete;
+    OutputTurn& operator=(const OutputTurn&) = delete;
+    // False when another output is running.
+    bool Taken() const { return taken_; }
+
+private:
+    bool taken_;
+};
+
 // The common capture step. True when the capture library put a new picture on the clipboard.
 bool CaptureWindows(ScopeApplication& scope) {
     for (int pass = 0; pass < CAPTURE_EVENT_PASSES; ++pass) QCoreApplication::processEvents();
@@ -152,6 +172,8 @@ void PrintPage(ScopeApplication& scope) {
 }  // namespace
 
 void SavePicture(ScopeApplication& scope) {
+    const OutputTurn turn;
+    if (!turn.Taken()) return;
     scope.SaveWindowPlacement();
     scope.ArrangeWindows();
     const std::string name =
@@ -164,6 +186,8 @@ void SavePicture(ScopeApplication& scope) {
 }
 
 void PrintScreens(ScopeApplication& scope) {
+    const OutputTurn turn;
+    if (!turn.Taken()) return;
     scope.SaveWindowPlacement();
     scope.ArrangeWindows();
     if (ShowMessage(PRINT_QUESTION, PRINT_TITLE, MessageButtons::OkCancel) == MessageAnswer::Ok)
@@ -172,6 +196,8 @@ void PrintScreens(ScopeApplication& scope) {
 }
 
 void CopyScreensToClipboard(ScopeApplication& scope) {
+    const OutputTurn turn;
+    if (!turn.Taken()) return;
     scope.SaveWindowPlacement();
     scope.ArrangeWindows();
     // Said before the capture, so that the message box is gone when the screen is copied.

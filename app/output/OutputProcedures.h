@@ -1,7 +1,8 @@
 // Picture, print and clipboard output: the main window and the control panel are placed side by
 // side, captured through the capture library, and the picture is saved as a bitmap file, printed
 // (or written to a PDF file where no printer is installed) or left on the clipboard. Each
-// procedure puts both windows back where they were before it ends.
+// procedure puts both windows back where they were before it ends. While one runs, a call of any
+// of them returns at once.
 #pragma once
 
 #include <QString>

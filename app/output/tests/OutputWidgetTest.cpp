@@ -94,6 +94,44 @@ TEST_F(OutputWidgetTest, CopyLeavesAPictureOfBothWindowsOnTheClipboard) {
     ExpectPlacementRestored();
 }
 
+// A click on an output button while an output runs, inside its message or in the event passes
+// before its capture, starts nothing.
+TEST_F(OutputWidgetTest, ClickDuringAnOutputIsIgnored) {
+    struct Case {
+        const char* name;
+        bool queued;  // delivered by the event passes rather than from inside the message
+    } cases[] = {{"inside its message", false}, {"in its event passes", true}};
+    for (const Case& c : cases) {
+        for (const char* second : {"pic", "print", "clipboard"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + second);
+            messages.clear();
+            dialogs.clear();
+            bool clicked = false;
+            SetMessageHandler([&](const MessageRequest& request) {
+                messages.push_back(request);
+                if (messages.size() > 1) return MessageAnswer::Cancel;
+                QAction* action = main->toolbarAction(second);
+                auto click = [&clicked, action] {
+                    clicked = true;
+                    action->trigger();
+                };
+                if (c.queued)
+                    QMetaObject::invokeMethod(main, click, Qt::QueuedConnection);
+                else
+                    click();
+                return MessageAnswer::Ok;
+            });
+            main->toolbarAction("clipboard")->trigger();
+            EXPECT_TRUE(clicked);
+            EXPECT_EQ(MessageTexts(), std::vector<std::string>{COPY_DONE});
+            EXPECT_TRUE(dialogs.empty());
+            EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull()) << "the first output did not finish";
+            ExpectPlacementRestored();
+            QGuiApplication::clipboard()->setText("kept");
+        }
+    }
+}
+
 TEST_F(OutputWidgetTest, SavePictureWritesABitmapUnderTheNameAsTyped) {
     const std::filesystem::path name = work / "screens";
     {
