@@ -42,7 +42,7 @@ void StoreSpectrum(RawBuffer& working) {
     }
     for (int b = 0; b < SPECTRUM_LEVELS; ++b) {
         int32_t j = SpectrumBin(b);
-        working[MAIN_SEGMENT + b] = RoundToInt(2 * fft.fftOutRe[j] + 2 * fft.fftOutIm[j]);
+        working[MAIN_SEGMENT + b] = RoundToInt(SPECTRUM_SCALE * (2 * fft.fftOutRe[j] + 2 * fft.fftOutIm[j]));
     }
 }
 

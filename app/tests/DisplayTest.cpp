@@ -231,8 +231,9 @@ TEST_F(FftTest, SpectrumLevels) {
         int32_t constant;
         int32_t firstLevel;
     };
-    // A constant input of 255 is 256 x (128/128) in bin 0, folded with the never-written entry 256.
-    const Case cases[] = {{"centre line is flat at 0", 127, 0}, {"full scale lands in bin 0", 255, 512}};
+    // A constant input of 255 is 256 x (128/128) in bin 0, folded with the never-written entry 256:
+    // level 2 x 256, scaled by 255 / (4 sqrt(2) x 128).
+    const Case cases[] = {{"centre line is flat at 0", 127, 0}, {"full scale lands in bin 0", 255, 180}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s.displayA.fill(c.constant);
@@ -253,7 +254,45 @@ TEST_F(FftTest, BinsOfTheLevels) {
     fft.fftOutRe[128] = 10;
     fft.fftOutIm[128] = -3;
     StoreSpectrumB();
-    EXPECT_EQ(correctedB[MAIN_SEGMENT + 125], 26);
+    EXPECT_EQ(correctedB[MAIN_SEGMENT + 125], 9);  // 2 x 10 + 2 x 3, scaled
+}
+
+// A sine's spectrum stands in the sine's bin and its peak stays on the screen, up to a sine that
+// fills the screen, whatever its phase and wherever it falls between bins.
+TEST_F(FftTest, PeakOfASineStaysOnTheScreen) {
+    constexpr int32_t TIMEBASE_2MS = 17, VOLTS_1V = 6;
+    constexpr double FULL_SCREEN = 127.5;  // counts: the sine touches 0 and 255
+    const double secondsPerPoint = s.secondsPerDivTable[TIMEBASE_2MS] / SAMPLES_PER_DIVISION;
+    const double twoVoltsOn1V = 2.0 / s.voltsPerDivTable[VOLTS_1V] * COUNTS_PER_DIVISION;
+    struct Case {
+        const char* name;
+        double amplitude;        // counts
+        double cyclesPerWindow;  // over the 256 points transformed
+        double phase;
+        int32_t lowestPeak;
+    };
+    const Case cases[] = {
+        // Two divisions either side: the level 256 of the unscaled levels, over the top line.
+        {"1 kHz, 2 V on 1 V/div at 2mS/div", twoVoltsOn1V, 1000.0 * FFT_POINTS * secondsPerPoint, 0.0, 60},
+        {"full screen in its bin", FULL_SCREEN, 32, 0.0, 170},
+        {"full screen in its bin, worst phase", FULL_SCREEN, 32, M_PI / 4, 240},
+        {"full screen between two bins", FULL_SCREEN, 20.5, M_PI / 4, 100},
+        {"full screen near the Nyquist bin", FULL_SCREEN, 120, M_PI / 3, 170},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < FFT_POINTS; ++k)
+            s.displayA[k] = std::clamp(
+                static_cast<int32_t>(std::lround(
+                    127.5 + c.amplitude * std::sin(2 * M_PI * c.cyclesPerWindow * k / FFT_POINTS + c.phase))),
+                0, 255);
+        ASSERT_TRUE(ComputeSpectrumA());
+        const int32_t* levels = &correctedA[MAIN_SEGMENT];
+        const int peak = static_cast<int>(std::max_element(levels, levels + SPECTRUM_LEVELS) - levels);
+        EXPECT_NEAR(SpectrumBin(peak), c.cyclesPerWindow, 1.0);
+        EXPECT_LE(levels[peak], SPECTRUM_TOP_LEVEL);
+        EXPECT_GE(levels[peak], c.lowestPeak) << "too low to read";
+    }
 }
 
 TEST_F(FftTest, SineLandsInItsBin) {
@@ -264,7 +303,7 @@ TEST_F(FftTest, SineLandsInItsBin) {
     int peak = static_cast<int>(std::max_element(&correctedA[MAIN_SEGMENT], &correctedA[MAIN_SEGMENT + SPECTRUM_LEVELS]) -
                                 &correctedA[MAIN_SEGMENT]);
     EXPECT_EQ(SpectrumBin(peak), 16);
-    EXPECT_GT(correctedA[MAIN_SEGMENT + peak], 100);
+    EXPECT_GT(correctedA[MAIN_SEGMENT + peak], 80);  // two divisions either side: a third of the screen
 }
 
 TEST_F(FftTest, BothChannelsInOrder) {
