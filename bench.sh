@@ -18,6 +18,7 @@ benchmarks=(
   "capture_cycle_bench:acquisition"
   "refresh_bench:display"
   "program_bench:program"
+  "measure_window_bench:measurements"
 )
 
 echo "=== Configure and build (Release): $build"

@@ -11,8 +11,9 @@ namespace {
 
 constexpr const char* CHANNEL_CAPTIONS[2] = {"CH.A", "CH.B"};
 constexpr int MILLISECONDS_PER_SECOND = 1000;
-// Wide enough for "-12345.00 mV" without the columns jumping as the values change.
-constexpr int VALUE_MIN_WIDTH = 84;
+// The widest readout the value cells are sized for.
+constexpr const char* WIDEST_READOUT = "-00000.00 mV";
+constexpr int CELL_PADDING = 6;  // pixels
 
 void ShowText(QLabel* label, const QString& text) {
     // Unchanged readouts are not repainted.
@@ -41,9 +42,12 @@ MeasureWindow::MeasureWindow(Clock clock, QWidget* parent)
         headers_[channel] = header;
         for (size_t row = 0; row < QUANTITY_COUNT; ++row) {
             QLabel* value = new QLabel(NO_VALUE_TEXT, this);
+            value->setTextFormat(Qt::PlainText);
             value->setObjectName(QString("%1 %2").arg(CHANNEL_CAPTIONS[channel], QUANTITY_CAPTIONS[row]));
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setMinimumWidth(VALUE_MIN_WIDTH);
+            // A fixed size: a new readout repaints its cell and never lays the window out again.
+            value->setFixedSize(value->fontMetrics().horizontalAdvance(WIDEST_READOUT) + CELL_PADDING,
+                                value->sizeHint().height());
             grid->addWidget(value, static_cast<int>(row) + 1, static_cast<int>(channel) + 1);
             values_[channel][row] = value;
         }
