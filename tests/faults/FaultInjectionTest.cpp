@@ -8,9 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "ProgramFixture.h"
 #include "ScopeControls.h"
-#include "ScopeProgram.h"
-#include "XDisplay.h"
 
 namespace {
 
@@ -35,21 +34,13 @@ constexpr double MIN_CYCLES_PER_SECOND = 50.0;
 
 constexpr double SLOW_SECONDS = 5.0;
 
-class FaultInjectionTest : public ::testing::Test {
+class FaultInjectionTest : public ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(xvfb.Start()) << "Xvfb could not be started";
-        x = std::make_unique<XClient>(xvfb.Display());
-        ASSERT_TRUE(x->Connected());
-        program = std::make_unique<ScopeProgram>(BuiltProgramFiles(), xvfb.Display());
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(program->Start(""));
         ASSERT_TRUE(program->WaitForBlocks(STEADY_BLOCKS, START_SECONDS)) << "no captures arrived";
-    }
-    void TearDown() override {
-        if (HasFailure() && program) std::printf("--- program output\n%s\n", program->Output().c_str());
-        program.reset();
-        x.reset();
-        xvfb.Stop();
     }
 
     // Waits for a message box other than `previous`; id 0 when none came.
@@ -85,10 +76,6 @@ protected:
     bool CapturesResume() {
         return program->WaitForBlocks(program->Counters().blocksAcknowledged + STEADY_BLOCKS, RESUME_SECONDS);
     }
-
-    Xvfb xvfb;
-    std::unique_ptr<XClient> x;
-    std::unique_ptr<ScopeProgram> program;
 };
 
 TEST_F(FaultInjectionTest, UnpluggedUnitEndsTheProgramAfterThreeMessagesWithTheDeviceClosed) {

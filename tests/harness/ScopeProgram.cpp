@@ -67,6 +67,10 @@ ScopeProgram::~ScopeProgram() {
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
 
+void ScopeProgram::SetEnvironment(const std::string& name, const std::string& value) {
+    environment_.emplace_back(name, value);
+}
+
 bool ScopeProgram::Start(const std::string& simulatorOptions, StartAs how) {
     if (folder_.empty() || pid_ > 0) return false;
     if (how == StartAs::Calibrated) std::ofstream(folder_ / CONFIG_FILE, std::ios::binary) << CALIBRATED_CONFIG;
@@ -102,6 +106,7 @@ bool ScopeProgram::Start(const std::string& simulatorOptions, StartAs how) {
         setenv(TAP_TARGET_VARIABLE, files_.simulator.c_str(), 1);
         setenv(TAP_COUNTERS_VARIABLE, countersPath.c_str(), 1);
         setenv(TAP_COMMANDS_VARIABLE, commands.c_str(), 1);
+        for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
         if (how == StartAs::NewUser) {
             // The script seeds the folder and, the device being the tap, execs the program itself.
             setenv("VIREO_DEVICE", device.c_str(), 1);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TapCounters.h"
 
@@ -44,6 +46,8 @@ public:
     // Kills a program that is still running and removes the working folder.
     ~ScopeProgram();
 
+    // Sets a variable of the program's environment; before Start.
+    void SetEnvironment(const std::string& name, const std::string& value);
     // Starts the program on the simulated instrument with `simulatorOptions` (may be empty).
     bool Start(const std::string& simulatorOptions, StartAs how = StartAs::Calibrated);
     // Waits until the instrument has acknowledged `blocks` blocks (the splash is over by then).
@@ -71,6 +75,7 @@ public:
 private:
     ProgramFiles files_;
     std::string display_;
+    std::vector<std::pair<std::string, std::string>> environment_;
     std::filesystem::path folder_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;

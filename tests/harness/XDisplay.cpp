@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@ constexpr int LAST_DISPLAY_OFFSET = 60;
 constexpr int SOCKET_WAITS = 100;
 constexpr auto SOCKET_WAIT = std::chrono::milliseconds(50);
 constexpr uint8_t LEFT_BUTTON = 1;
+constexpr int SHIFTED_LEVEL = 1;  // the keyboard mapping's second column
+constexpr uint8_t SCREEN_DEPTH = 24;
+constexpr uint32_t RGB_BITS = 0xFFFFFF;
 
 template <typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -83,6 +87,26 @@ void Xvfb::Stop() {
     server_ = -1;
 }
 
+namespace {
+
+std::unique_ptr<Xvfb> sharedServer;
+
+}  // namespace
+
+bool StartSharedXvfb() {
+    if (sharedServer) return true;
+    auto server = std::make_unique<Xvfb>();
+    if (!server->Start()) return false;
+    setenv("DISPLAY", server->Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    sharedServer = std::move(server);
+    return true;
+}
+
+Xvfb* SharedXvfb() {
+    return sharedServer.get();
+}
+
 XClient::XClient(const std::string& display) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.c_str(), &screenNumber);
@@ -135,6 +159,24 @@ bool XClient::IsDialog(uint32_t window) {
     return false;
 }
 
+TopLevel XClient::Window(uint32_t id) {
+    TopLevel window;
+    if (!connection_) return window;
+    auto attributes = Owned(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, id), nullptr));
+    auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
+    if (!attributes || !geometry) return window;  // gone meanwhile
+    window.id = id;
+    window.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    window.x = geometry->x;
+    window.y = geometry->y;
+    window.width = geometry->width;
+    window.height = geometry->height;
+    window.title = Title(id);
+    window.dialog = IsDialog(id);
+    return window;
+}
+
 std::vector<TopLevel> XClient::TopLevels() {
     std::vector<TopLevel> windows;
     if (!connection_) return windows;
@@ -142,32 +184,25 @@ std::vector<TopLevel> XClient::TopLevels() {
     if (!tree) return windows;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        TopLevel window;
-        window.id = children[i];
-        auto attributes = Owned(xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
-        auto geometry =
-            Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
-        if (!attributes || !geometry) continue;  // gone meanwhile
-        window.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        window.x = geometry->x;
-        window.y = geometry->y;
-        window.width = geometry->width;
-        window.height = geometry->height;
-        window.title = Title(children[i]);
-        window.dialog = IsDialog(children[i]);
-        windows.push_back(window);
+        const TopLevel window = Window(children[i]);
+        if (window.id != 0) windows.push_back(window);
     }
     return windows;
 }
 
-TopLevel XClient::FindViewable(const std::string& prefix) {
+std::vector<TopLevel> XClient::Viewable(const std::string& prefix) {
+    std::vector<TopLevel> found;
     for (const TopLevel& window : TopLevels())
-        if (window.viewable && window.title.rfind(prefix, 0) == 0) return window;
-    return TopLevel{};
+        if (window.viewable && window.title.rfind(prefix, 0) == 0) found.push_back(window);
+    return found;
 }
 
-uint8_t XClient::KeyCode(uint32_t keysym) {
+TopLevel XClient::FindViewable(const std::string& prefix) {
+    const std::vector<TopLevel> found = Viewable(prefix);
+    return found.empty() ? TopLevel{} : found.front();
+}
+
+uint8_t XClient::KeyCode(uint32_t keysym, bool& shifted) {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const uint8_t first = setup->min_keycode;
     const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
@@ -176,9 +211,13 @@ uint8_t XClient::KeyCode(uint32_t keysym) {
     if (!mapping) return 0;
     const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perCode = mapping->keysyms_per_keycode;
-    for (int code = 0; code < count; ++code)
-        for (int column = 0; column < perCode; ++column)
-            if (keysyms[code * perCode + column] == keysym) return static_cast<uint8_t>(first + code);
+    // The plain level of any key first, then the shifted one.
+    for (int column = 0; column < std::min(perCode, SHIFTED_LEVEL + 1); ++column)
+        for (int code = 0; code < count; ++code)
+            if (keysyms[code * perCode + column] == keysym) {
+                shifted = column == SHIFTED_LEVEL;
+                return static_cast<uint8_t>(first + code);
+            }
     return 0;
 }
 
@@ -190,12 +229,14 @@ bool XClient::Send(uint32_t window, uint32_t mask, const void* event) {
     return !error;
 }
 
-bool XClient::PressKey(uint32_t window, uint32_t keysym) {
+bool XClient::PressKey(uint32_t window, uint32_t keysym, uint16_t modifiers) {
     if (!connection_) return false;
-    const uint8_t code = KeyCode(keysym);
+    bool shifted = false;
+    const uint8_t code = KeyCode(keysym, shifted);
     if (code == 0) return false;
     xcb_key_press_event_t event{};
     event.detail = code;
+    event.state = static_cast<uint16_t>(modifiers | (shifted ? MODIFIER_SHIFT : 0));
     event.time = XCB_CURRENT_TIME;
     event.root = root_;
     event.event = window;
@@ -245,6 +286,66 @@ bool XClient::Button(uint32_t window, int x, int y, uint8_t button) {
 
 bool XClient::Click(uint32_t window, int x, int y) {
     return Button(window, x, y, LEFT_BUTTON);
+}
+
+bool XClient::Type(uint32_t window, const std::string& text) {
+    for (char c : text) {
+        // Printable ASCII characters are their own keysyms.
+        if (c < ' ' || c > '~' || !PressKey(window, static_cast<uint8_t>(c))) return false;
+    }
+    return true;
+}
+
+bool XClient::Configure(uint32_t window, uint16_t mask, const uint32_t* values) {
+    if (!connection_) return false;
+    auto error = Owned(
+        xcb_request_check(connection_, xcb_configure_window_checked(connection_, window, mask, values)));
+    return !error;
+}
+
+bool XClient::Place(uint32_t window, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                               static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    return Configure(
+        window,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+        values);
+}
+
+bool XClient::Raise(uint32_t window) {
+    const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+    return Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, above);
+}
+
+bool XClient::Focus(uint32_t window) {
+    if (!connection_) return false;
+    auto error = Owned(xcb_request_check(
+        connection_,
+        xcb_set_input_focus_checked(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME)));
+    return !error;
+}
+
+ScreenPixels XClient::Screenshot() {
+    ScreenPixels screen;
+    if (!connection_) return screen;
+    auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
+    if (!geometry) return screen;
+    auto image = Owned(xcb_get_image_reply(connection_,
+                                           xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0,
+                                                         geometry->width, geometry->height, ~0u),
+                                           nullptr));
+    // The private server's screen is 24 bits deep, kept in 32-bit pixels of the machine's order.
+    const size_t count = size_t(geometry->width) * geometry->height;
+    if (!image || image->depth != SCREEN_DEPTH ||
+        size_t(xcb_get_image_data_length(image.get())) != count * sizeof(uint32_t))
+        return screen;
+    screen.width = geometry->width;
+    screen.height = geometry->height;
+    screen.pixels.resize(count);
+    std::memcpy(screen.pixels.data(), xcb_get_image_data(image.get()), count * sizeof(uint32_t));
+    for (uint32_t& pixel : screen.pixels) pixel &= RGB_BITS;
+    return screen;
 }
 
 }  // namespace vireo::harness

@@ -31,13 +31,31 @@ private:
     std::string display_;
 };
 
+// One server for a whole test program, started once and stopped at its exit; DISPLAY and Qt's
+// platform point at it. False when it could not be started.
+bool StartSharedXvfb();
+// That server; nullptr when the test program has none.
+Xvfb* SharedXvfb();
+
 struct TopLevel {
     uint32_t id = 0;
     std::string title;
     bool viewable = false;
-    bool dialog = false;  // _NET_WM_WINDOW_TYPE_DIALOG, as message boxes are
+    bool dialog = false;  // _NET_WM_WINDOW_TYPE_DIALOG, as message boxes and file dialogs are
     int x = 0, y = 0, width = 0, height = 0;
 };
+
+// The screen's pixels as 0x00RRGGBB, top row first.
+struct ScreenPixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
+    }
+};
+
+inline constexpr uint16_t MODIFIER_SHIFT = 1;  // ShiftMask
+inline constexpr uint16_t MODIFIER_ALT = 8;    // Mod1Mask
 
 class XClient {
 public:
@@ -51,16 +69,35 @@ public:
     std::vector<TopLevel> TopLevels();
     // The first viewable top-level whose title starts with `prefix`; id 0 when there is none.
     TopLevel FindViewable(const std::string& prefix);
-    // Presses the key of `keysym` on `window`.
-    bool PressKey(uint32_t window, uint32_t keysym);
+    // Every viewable top-level whose title starts with `prefix`, bottom first.
+    std::vector<TopLevel> Viewable(const std::string& prefix);
+    // One top-level as it is now; id 0 when it is gone.
+    TopLevel Window(uint32_t window);
+    // Presses the key of `keysym` on `window`, with the modifiers held (MODIFIER_...); Shift is
+    // added where the keysym lies on the shifted level of its key.
+    bool PressKey(uint32_t window, uint32_t keysym, uint16_t modifiers = 0);
+    // Types printable ASCII text into `window`, one key press per character.
+    bool Type(uint32_t window, const std::string& text);
     // A left click at (x, y) inside `window`: pointer moves there, presses and releases.
     bool Click(uint32_t window, int x, int y);
+    // Moves and sizes a top-level, as a user would with a window manager; without one the server
+    // applies it at once.
+    bool Place(uint32_t window, int x, int y, int width, int height);
+    // Puts a top-level above all others.
+    bool Raise(uint32_t window);
+    // Gives a top-level the input focus, which makes it the program's active window: what its
+    // keyboard shortcuts (a menu's Alt+letter) need.
+    bool Focus(uint32_t window);
+    // What the screen shows; empty when it cannot be read.
+    ScreenPixels Screenshot();
 
 private:
     uint32_t Atom(const char* name);
     std::string Title(uint32_t window);
     bool IsDialog(uint32_t window);
-    uint8_t KeyCode(uint32_t keysym);
+    // The key that gives `keysym`, and whether it needs Shift; code 0 when no key gives it.
+    uint8_t KeyCode(uint32_t keysym, bool& shifted);
+    bool Configure(uint32_t window, uint16_t mask, const uint32_t* values);
     bool Send(uint32_t window, uint32_t mask, const void* event);
     bool Button(uint32_t window, int x, int y, uint8_t button);
 

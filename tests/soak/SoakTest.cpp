@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ProgramFixture.h"
 #include "ScopeControls.h"
-#include "ScopeProgram.h"
-#include "XDisplay.h"
 
 namespace {
 
@@ -63,21 +62,8 @@ struct Phase {
     int messageBoxes = 0;
 };
 
-class SoakTest : public ::testing::Test {
+class SoakTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(xvfb.Start()) << "Xvfb could not be started";
-        x = std::make_unique<XClient>(xvfb.Display());
-        ASSERT_TRUE(x->Connected());
-        program = std::make_unique<ScopeProgram>(BuiltProgramFiles(), xvfb.Display());
-    }
-    void TearDown() override {
-        if (HasFailure() && program) std::printf("--- program output\n%s\n", program->Output().c_str());
-        program.reset();
-        x.reset();
-        xvfb.Stop();
-    }
-
     // Waits `seconds`, answering (and counting) any message box meanwhile.
     void Watch(double seconds, Phase& phase) {
         const double end = MonotonicSeconds() + seconds;
@@ -144,10 +130,6 @@ protected:
 #endif
         EXPECT_EQ(last.tap.failedProbes, first.tap.failedProbes) << name;
     }
-
-    Xvfb xvfb;
-    std::unique_ptr<XClient> x;
-    std::unique_ptr<ScopeProgram> program;
 };
 
 TEST_F(SoakTest, BlockModeWithBothChannelsThenRollModeAtOneSecondPerDivision) {

@@ -1,111 +1,51 @@
 // The real program in a real X server (Xvfb, no window manager) on the simulated instrument,
-// driven as a user would drive it: the toolbar clicked, the dialogs answered from the keyboard
-// (xdotool), and the clipboard read back by this process as any other program would read it.
+// driven as a user would drive it: the toolbar clicked, the dialogs answered from the keyboard, and
+// the clipboard read back by this process as any other program would read it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QThread>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "acquisition/InstrumentState.h"
-#include "common/LibraryBinding.h"
-#include "files/ConfigFile.h"
+#include "ProgramFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace vireo::harness;
 
-constexpr int FIRST_DISPLAY = 150;  // clear of the displays other end-to-end tests take
-constexpr double WINDOW_WAIT_SECONDS = 15;
-const std::string MAIN_TITLE = "^PC BASED DIGITAL STORAGE OSCILLOSCOPE VIREO";
-const std::string PANEL_TITLE = "^Control";
-const std::string PICTURE_DIALOG = "^Graph data to BMP file save";
-const std::string PDF_DIALOG = "^Print to PDF file";
-const std::string PRINT_BOX = "^Print";
-const std::string PROGRAM_BOX = "^Vireo";
-const std::string HELP_WINDOW = "^Vireo Help";
+constexpr double START_SECONDS = 30.0;
+constexpr double WINDOW_WAIT_SECONDS = 15.0;
+constexpr double END_SECONDS = 10.0;
+constexpr double POLL_SECONDS = 0.1;
+constexpr int64_t FIRST_BLOCKS = 3;
+const std::string MAIN_TITLE = "PC BASED DIGITAL STORAGE OSCILLOSCOPE VIREO";
+const std::string PANEL_TITLE = "Control";
+const std::string PICTURE_DIALOG = "Graph data to BMP file save";
+const std::string PDF_DIALOG = "Print to PDF file";
+const std::string PRINT_BOX = "Print";
+const std::string PROGRAM_BOX = "Vireo";
+const std::string HELP_WINDOW = "Vireo Help";
 enum OutputButton { PIC_BUTTON, CLIPBOARD_BUTTON, PRINT_BUTTON, OUTPUT_BUTTONS };
 constexpr int TOOLBAR_HEIGHT = 27;
 constexpr QRgb PLATE = qRgb(20, 20, 20);  // the fill of the toolbar's button pictures
 constexpr QRgb GRID = qRgb(100, 100, 100);
 constexpr QRgb TRACE_A = qRgb(255, 255, 255);
-
-pid_t xvfb = -1;
-std::string display;
-
-bool StartXvfb() {
-    for (int number = FIRST_DISPLAY; number < FIRST_DISPLAY + 50; ++number) {
-        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        if (fs::exists(lock) || fs::exists(socket)) continue;
-        display = ":" + std::to_string(number);
-        xvfb = fork();
-        if (xvfb == 0) {
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int wait = 0; wait < 100; ++wait) {
-            if (fs::exists(socket)) return true;
-            if (waitpid(xvfb, nullptr, WNOHANG) == xvfb) break;  // lost the race for this number
-            QThread::msleep(50);
-        }
-    }
-    return false;
-}
-
-void StopXvfb() {
-    if (xvfb > 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
-}
-
-// Runs a command of the shell and returns what it printed.
-std::string Shell(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-std::vector<std::string> VisibleWindows(const std::string& title) {
-    std::vector<std::string> ids;
-    const std::string found = Shell("xdotool search --onlyvisible --name " + Quoted(title) + " 2>/dev/null");
-    size_t start = 0;
-    while (start < found.size()) {
-        size_t end = found.find('\n', start);
-        if (end == std::string::npos) end = found.size();
-        if (end > start) ids.push_back(found.substr(start, end - start));
-        start = end + 1;
-    }
-    return ids;
-}
+constexpr uint32_t KEYSYM_H = 'h';
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -116,30 +56,16 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
     return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
 }
 
-Geometry WindowGeometry(const std::string& id) {
-    Geometry g;
-    const std::string shell = Shell("xdotool getwindowgeometry --shell " + id);
-    std::smatch m;
-    auto value = [&](const char* key) {
-        return std::regex_search(shell, m, std::regex(std::string(key) + "=(-?\\d+)")) ? std::stoi(m[1]) : -1;
-    };
-    g.x = value("X");
-    g.y = value("Y");
-    g.width = value("WIDTH");
-    g.height = value("HEIGHT");
-    return g;
-}
-
 QImage Screenshot() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
 template <typename Condition>
 bool WaitUntil(Condition condition, double seconds = WINDOW_WAIT_SECONDS) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const double end = MonotonicSeconds() + seconds;
+    while (MonotonicSeconds() < end) {
         if (condition()) return true;
-        QThread::msleep(100);
+        SleepSeconds(POLL_SECONDS);
     }
     return condition();
 }
@@ -200,104 +126,84 @@ fs::path OutputFolder() {
     return folder ? fs::path(folder) : fs::temp_directory_path();
 }
 
-class OutputOnXvfbTest : public ::testing::Test {
+// All tests on the one server the test program's Qt application reads the screen and the clipboard
+// of.
+class OutputOnXvfbTest : public ProgramTest {
 protected:
     void SetUp() override {
-        buildFolder = fs::path(vireo::LibrarySearchFolders().at(1)).parent_path();
-        work = fs::temp_directory_path() / ("vireo-output-xvfb-" + std::to_string(getpid()));
-        fs::remove_all(work);
-        fs::create_directories(work);
-        // A stored calibration, so that the first start does not calibrate over the test.
-        vireo::ResetState();
-        vireo::InitTables();
-        std::string error;
-        ASSERT_TRUE(vireo::SaveConfig(error, (work / "Vireo.ini").string())) << error;
-        StartProgram();
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        // No printer, whatever the machine has installed.
+        program->SetEnvironment("CUPS_SERVER", (program->Folder() / "no-cups.sock").string());
+        ASSERT_TRUE(program->Start("a=square,a.freq=10000,a.amp=5,ideal"));
+        ASSERT_TRUE(program->WaitForBlocks(FIRST_BLOCKS, START_SECONDS)) << "no captures arrived";
         ASSERT_TRUE(WaitUntil([&] {
-            return VisibleWindows(MAIN_TITLE).size() == 1 && VisibleWindows(PANEL_TITLE).size() == 1;
+            return x->Viewable(MAIN_TITLE).size() == 1 && x->Viewable(PANEL_TITLE).size() == 1;
         })) << "the windows did not appear";
-        mainId = VisibleWindows(MAIN_TITLE).front();
-        panelId = VisibleWindows(PANEL_TITLE).front();
-        // Some captures, and the windows away from the arranged pair: moved and resized.
-        QThread::msleep(1500);
-        Shell("xdotool windowmove " + mainId + " 20 40 windowsize " + mainId + " 520 430");
+        mainId = x->FindViewable(MAIN_TITLE).id;
+        panelId = x->FindViewable(PANEL_TITLE).id;
+        // The windows away from the arranged pair: moved and resized.
+        ASSERT_TRUE(x->Place(mainId, 20, 40, 520, 430));
         ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(mainId).width == 520; }));
-        QThread::msleep(500);
+        SleepSeconds(0.5);
         mainBefore = WindowGeometry(mainId);
         panelBefore = WindowGeometry(panelId);
         filesBefore = Files();
     }
 
     void TearDown() override {
-        if (program > 0) {
-            kill(program, SIGTERM);
-            if (!WaitUntil([&] { return waitpid(program, nullptr, WNOHANG) == program; }, 10)) {
-                kill(program, SIGKILL);
-                waitpid(program, nullptr, 0);
-            }
+        if (program) {
+            EXPECT_EQ(program->Terminate(END_SECONDS), 0);
         }
-        fs::remove_all(work);
+        ProgramTest::TearDown();
     }
 
-    void StartProgram() {
-        const std::string vireo = (buildFolder / "bin" / "vireo").string();
-        program = fork();
-        if (program == 0) {
-            fs::current_path(work);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            // No printer, whatever the machine has installed.
-            setenv("CUPS_SERVER", (work / "no-cups.sock").c_str(), 1);
-            execl(vireo.c_str(), vireo.c_str(), "--device", "sim:a=square,a.freq=10000,a.amp=5,ideal",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
+    Geometry WindowGeometry(uint32_t id) {
+        const TopLevel window = x->Window(id);
+        return Geometry{window.x, window.y, window.width, window.height};
     }
 
     std::set<std::string> Files() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(work)) names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(program->Folder()))
+            names.insert(entry.path().filename().string());
         return names;
     }
 
     void Click(OutputButton button) {
-        const std::vector<QPoint> buttons = OutputButtons(WindowGeometry(mainId));
+        const Geometry main = WindowGeometry(mainId);
+        const std::vector<QPoint> buttons = OutputButtons(main);
         ASSERT_EQ(buttons.size(), size_t(OUTPUT_BUTTONS));
         const QPoint at = buttons[size_t(button)];
-        // Not "--sync": a pointer already there would never report the move.
-        Shell("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
-              " sleep 0.1 click 1");
+        ASSERT_TRUE(x->Click(mainId, at.x() - main.x, at.y() - main.y));
     }
 
-    // Waits for a window of that title that was not seen before, and gives it the keyboard.
-    std::string Await(const std::string& title) {
-        std::string found;
+    // Waits for a dialog of that title that was not seen before.
+    uint32_t Await(const std::string& title) {
+        uint32_t found = 0;
         WaitUntil([&] {
-            for (const std::string& id : VisibleWindows(title))
-                if (!seen.count(id)) found = id;
-            return !found.empty();
+            for (const TopLevel& window : x->Viewable(title))
+                if (window.dialog && !seen.count(window.id)) found = window.id;
+            return found != 0;
         });
-        if (found.empty()) return found;
+        if (found == 0) return found;
         seen.insert(found);
         // While a question is up, the windows stand arranged for the output.
         arrangedMain = WindowGeometry(mainId);
         arrangedPanel = WindowGeometry(panelId);
-        QThread::msleep(300);
-        Shell("xdotool windowfocus " + found);
-        QThread::msleep(200);
+        // The dialog takes keys once it has been laid out.
+        SleepSeconds(0.5);
         return found;
     }
 
-    void Answer(const std::string& title, const std::string& keys, const std::string& typed = "") {
-        const std::string id = Await(title);
-        ASSERT_FALSE(id.empty()) << "no window " << title;
-        if (!typed.empty()) Shell("xdotool type --delay 30 " + Quoted(typed));
-        Shell("xdotool key " + keys);
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<std::string> open = VisibleWindows(title);
-            return std::find(open.begin(), open.end(), id) == open.end();
-        })) << title
-            << " stayed open";
+    void Answer(const std::string& title, uint32_t keysym, const std::string& typed = "") {
+        const uint32_t id = Await(title);
+        ASSERT_NE(id, 0u) << "no window " << title;
+        if (!typed.empty()) {
+            ASSERT_TRUE(x->Type(id, typed));
+        }
+        ASSERT_TRUE(x->PressKey(id, keysym));
+        ASSERT_TRUE(WaitUntil([&] { return !x->Window(id).viewable; })) << title << " stayed open";
     }
 
     void ExpectPlacementRestored() {
@@ -311,16 +217,15 @@ protected:
         return QSize(arrangedPanel.width + arrangedMain.width + 14, arrangedMain.height + 25);
     }
 
-    fs::path buildFolder, work;
-    pid_t program = -1;
-    std::string mainId, panelId;
+    uint32_t mainId = 0, panelId = 0;
     Geometry mainBefore, panelBefore, arrangedMain, arrangedPanel;
-    std::set<std::string> filesBefore, seen;
+    std::set<std::string> filesBefore;
+    std::set<uint32_t> seen;
 };
 
 TEST_F(OutputOnXvfbTest, ClipboardHoldsThePictureOfBothWindows) {
     Click(CLIPBOARD_BUTTON);
-    Answer(PROGRAM_BOX, "Return");
+    Answer(PROGRAM_BOX, KEYSYM_RETURN);
     ExpectPlacementRestored();
 
     QImage picture;
@@ -340,14 +245,12 @@ TEST_F(OutputOnXvfbTest, ClipboardHoldsThePictureOfBothWindows) {
     // The caption bar above it, drawn for want of a window manager's frame.
     int captionDark = 0;
     for (int y = 4; y < 20; ++y)
-        for (int x = 4; x < 4 + arrangedMain.width; ++x)
-            captionDark += qBlue(picture.pixel(x, y)) > 100 && qRed(picture.pixel(x, y)) < 60;
+        for (int column = 4; column < 4 + arrangedMain.width; ++column)
+            captionDark += qBlue(picture.pixel(column, y)) > 100 && qRed(picture.pixel(column, y)) < 60;
     EXPECT_GT(captionDark, arrangedMain.width * 8);
     // The control panel beside it, as the panel shows itself.
-    const QImage panel = QGuiApplication::primaryScreen()
-                             ->grabWindow(std::stoul(panelId))
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage panel =
+        QGuiApplication::primaryScreen()->grabWindow(panelId).toImage().convertToFormat(QImage::Format_RGB32);
     const QRect panelClient(4 + arrangedMain.width, 22, arrangedPanel.width, arrangedPanel.height);
     EXPECT_GT(Likeness(picture.copy(panelClient), panel), 0.97);
 }
@@ -357,25 +260,27 @@ TEST_F(OutputOnXvfbTest, ClipboardHoldsThePictureOfBothWindows) {
 TEST_F(OutputOnXvfbTest, PictureShowsAnotherWindowOnlyWhereItStandsInFront) {
     // Once without it, to learn where the main window stands arranged.
     Click(CLIPBOARD_BUTTON);
-    Answer(PROGRAM_BOX, "Return");
+    Answer(PROGRAM_BOX, KEYSYM_RETURN);
     ExpectPlacementRestored();
 
-    Shell("xdotool windowfocus --sync " + panelId + " key alt+h sleep 0.3 key h");
-    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(HELP_WINDOW).size() == 1; })) << "no Help window";
-    const std::string helpId = VisibleWindows(HELP_WINDOW).front();
-    seen.insert(helpId);
+    // Help from the control panel's Help menu, by its keys.
+    ASSERT_TRUE(x->Focus(panelId));
+    SleepSeconds(0.3);
+    ASSERT_TRUE(x->PressKey(panelId, KEYSYM_H, MODIFIER_ALT));
+    SleepSeconds(0.3);
+    ASSERT_TRUE(x->PressKey(panelId, KEYSYM_H));
+    ASSERT_TRUE(WaitUntil([&] { return x->Viewable(HELP_WINDOW).size() == 1; })) << "no Help window";
+    const uint32_t helpId = x->FindViewable(HELP_WINDOW).id;
     // Over the lower half of the arranged main screen, clear of the toolbar the clicks go to.
     const int helpTop = std::max(arrangedMain.y + arrangedMain.height / 2, mainBefore.y + 3 * TOOLBAR_HEIGHT);
     const Geometry helpAt{arrangedMain.x + arrangedMain.width / 4, helpTop, arrangedMain.width / 2,
                           arrangedMain.y + arrangedMain.height - 20 - helpTop};
-    Shell("xdotool windowsize " + helpId + " " + std::to_string(helpAt.width) + " " +
-          std::to_string(helpAt.height) + " windowmove " + helpId + " " + std::to_string(helpAt.x) + " " +
-          std::to_string(helpAt.y));
+    ASSERT_TRUE(x->Place(helpId, helpAt.x, helpAt.y, helpAt.width, helpAt.height));
     ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(helpId) == helpAt; }, 5)) << WindowGeometry(helpId);
 
     struct Case {
         const char* name;
-        std::vector<std::string> raised;  // bottom to top
+        std::vector<uint32_t> raised;  // bottom to top
         bool helpShows;
     };
     const Case cases[] = {
@@ -384,14 +289,12 @@ TEST_F(OutputOnXvfbTest, PictureShowsAnotherWindowOnlyWhereItStandsInFront) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& id : c.raised) Shell("xdotool windowraise " + id);
-        QThread::msleep(300);
-        const QImage help = QGuiApplication::primaryScreen()
-                                ->grabWindow(std::stoul(helpId))
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
+        for (uint32_t id : c.raised) ASSERT_TRUE(x->Raise(id));
+        SleepSeconds(0.3);
+        const QImage help = QGuiApplication::primaryScreen()->grabWindow(helpId).toImage().convertToFormat(
+            QImage::Format_RGB32);
         Click(CLIPBOARD_BUTTON);
-        Answer(PROGRAM_BOX, "Return");
+        Answer(PROGRAM_BOX, KEYSYM_RETURN);
         ExpectPlacementRestored();
         QImage picture;
         ASSERT_TRUE(
@@ -418,12 +321,12 @@ TEST_F(OutputOnXvfbTest, PictureShowsAnotherWindowOnlyWhereItStandsInFront) {
 
 TEST_F(OutputOnXvfbTest, PictureIsWrittenUnderTheTypedName) {
     Click(PIC_BUTTON);
-    Answer(PICTURE_DIALOG, "Return", "screens");
+    Answer(PICTURE_DIALOG, KEYSYM_RETURN, "screens");
     ExpectPlacementRestored();
 
-    const fs::path file = work / "screens";
+    const fs::path file = program->Folder() / "screens";
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(file); }, 5)) << "no file under the typed name";
-    EXPECT_FALSE(fs::exists(work / "screens.bmp"));
+    EXPECT_FALSE(fs::exists(program->Folder() / "screens.bmp"));
     QImage saved;
     ASSERT_TRUE(saved.load(QString::fromStdString(file.string()), "BMP"));
     EXPECT_EQ(saved.size(), CaptureSize());
@@ -435,13 +338,13 @@ TEST_F(OutputOnXvfbTest, PictureIsWrittenUnderTheTypedName) {
 
 TEST_F(OutputOnXvfbTest, WithoutAPrinterALandscapePdfIsWritten) {
     Click(PRINT_BUTTON);
-    Answer(PRINT_BOX, "Return");  // "Print ?"
-    Answer(PRINT_BOX, "Return");  // no printer: write a PDF instead?
-    Answer(PDF_DIALOG, "Return", "page");
-    Answer(PROGRAM_BOX, "Return");  // "Print Data Print"
+    Answer(PRINT_BOX, KEYSYM_RETURN);  // "Print ?"
+    Answer(PRINT_BOX, KEYSYM_RETURN);  // no printer: write a PDF instead?
+    Answer(PDF_DIALOG, KEYSYM_RETURN, "page");
+    Answer(PROGRAM_BOX, KEYSYM_RETURN);  // "Print Data Print"
     ExpectPlacementRestored();
 
-    std::ifstream file(work / "page", std::ios::binary);
+    std::ifstream file(program->Folder() / "page", std::ios::binary);
     const std::string pdf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
     std::smatch box;
@@ -453,25 +356,25 @@ TEST_F(OutputOnXvfbTest, WithoutAPrinterALandscapePdfIsWritten) {
 
 TEST_F(OutputOnXvfbTest, CancellingEachDialogLeavesNoFileAndTheWindowsInPlace) {
     Click(PIC_BUTTON);
-    Answer(PICTURE_DIALOG, "Escape");
+    Answer(PICTURE_DIALOG, KEYSYM_ESCAPE);
     ExpectPlacementRestored();
 
     Click(PRINT_BUTTON);
-    Answer(PRINT_BOX, "Escape");
+    Answer(PRINT_BOX, KEYSYM_ESCAPE);
     ExpectPlacementRestored();
 
     Click(PRINT_BUTTON);
-    Answer(PRINT_BOX, "Return");
-    Answer(PRINT_BOX, "Escape");
+    Answer(PRINT_BOX, KEYSYM_RETURN);
+    Answer(PRINT_BOX, KEYSYM_ESCAPE);
     ExpectPlacementRestored();
 
     Click(PRINT_BUTTON);
-    Answer(PRINT_BOX, "Return");
-    Answer(PRINT_BOX, "Return");
-    Answer(PDF_DIALOG, "Escape");
+    Answer(PRINT_BOX, KEYSYM_RETURN);
+    Answer(PRINT_BOX, KEYSYM_RETURN);
+    Answer(PDF_DIALOG, KEYSYM_ESCAPE);
     ExpectPlacementRestored();
 
-    QThread::msleep(500);
+    SleepSeconds(0.5);
     EXPECT_EQ(Files(), filesBefore);
 }
 
@@ -479,21 +382,10 @@ TEST_F(OutputOnXvfbTest, CancellingEachDialogLeavesNoFileAndTheWindowsInPlace) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (Shell("command -v xdotool").empty()) {
-        std::fprintf(stderr, "xdotool is missing: scripts/install-deps.sh installs it\n");
-        return 1;
-    }
-    if (!StartXvfb()) {
+    if (!StartSharedXvfb()) {
         std::fprintf(stderr, "Xvfb could not be started\n");
         return 1;
     }
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int result = 1;
-    {
-        QGuiApplication application(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    StopXvfb();
-    return result;
+    QGuiApplication application(argc, argv);
+    return RUN_ALL_TESTS();
 }
