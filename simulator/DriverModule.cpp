@@ -1,11 +1,16 @@
 // The exports of libvireosim.so: the driver-module interface, the control function and the
-// statistics query.
+// statistics query. Each open unit also listens on its control channel.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "ControlChannel.h"
 #include "Options.h"
 #include "SimulatedInstrument.h"
 #include "vireosim.h"
@@ -14,11 +19,27 @@ namespace vireo::sim {
 
 namespace {
 
+// VIREO_SIM_CONTROL=off opens units without a control channel.
+constexpr const char* CONTROL_VARIABLE = "VIREO_SIM_CONTROL";
+
+struct OpenUnit {
+    SimulatedInstrument instrument;
+    std::unique_ptr<ControlChannel> channel;  // declared after the unit, so it stops first
+};
+
 // The open instruments, oldest first, for the control function and the statistics.
 struct OpenInstruments {
     std::mutex mutex;
-    std::vector<SimulatedInstrument*> list;
+    std::vector<OpenUnit*> list;
 };
+
+bool ControlChannelWanted() {
+    const char* setting = std::getenv(CONTROL_VARIABLE);
+    return !setting || std::string_view(setting) != "off";
+}
+
+// Units are numbered in the order this process opens them, for their socket names.
+std::atomic<int> unitsOpened{0};
 
 // Only opening, closing, control and statistics touch the list; port requests go straight to their
 // unit, so a device the port link still holds at exit never meets the destroyed list.
@@ -43,12 +64,17 @@ VIREO_API void* pio_open(const char* options) {
         std::fprintf(stderr, "vireosim: %s\n", error.c_str());
         return nullptr;
     }
-    auto* instrument = new SimulatedInstrument;
-    instrument->Apply(*parsed);
+    auto* unit = new OpenUnit;
+    unit->instrument.Apply(*parsed);
+    if (ControlChannelWanted()) {
+        unit->channel = ControlChannel::Open(unit->instrument, ++unitsOpened, error);
+        // The unit works without its control channel; only the bench cannot reach it.
+        if (!unit->channel) std::fprintf(stderr, "vireosim: no control channel: %s\n", error.c_str());
+    }
     OpenInstruments& open = Instruments();
     std::lock_guard lock(open.mutex);
-    open.list.push_back(instrument);
-    return instrument;
+    open.list.push_back(unit);
+    return unit;
 }
 
 VIREO_API int32_t pio_device_io_control(void* device, uint32_t code, const void* in, uint32_t inSize,
@@ -57,18 +83,18 @@ VIREO_API int32_t pio_device_io_control(void* device, uint32_t code, const void*
         if (returned) *returned = 0;
         return 0;
     }
-    return static_cast<SimulatedInstrument*>(device)->IoControl(code, in, inSize, out, outSize, returned);
+    return static_cast<OpenUnit*>(device)->instrument.IoControl(code, in, inSize, out, outSize, returned);
 }
 
 VIREO_API void pio_close(void* device) {
     if (!device) return;
-    auto* instrument = static_cast<SimulatedInstrument*>(device);
+    auto* unit = static_cast<OpenUnit*>(device);
     OpenInstruments& open = Instruments();
     {
         std::lock_guard lock(open.mutex);
-        std::erase(open.list, instrument);
+        std::erase(open.list, unit);
     }
-    delete instrument;
+    delete unit;
 }
 
 VIREO_API int32_t vireosim_control(const char* command) {
@@ -77,7 +103,7 @@ VIREO_API int32_t vireosim_control(const char* command) {
     if (!parsed) return -1;
     OpenInstruments& open = Instruments();
     std::lock_guard lock(open.mutex);
-    for (SimulatedInstrument* instrument : open.list) instrument->Apply(*parsed);
+    for (OpenUnit* unit : open.list) unit->instrument.Apply(*parsed);
     return static_cast<int32_t>(open.list.size());
 }
 
@@ -85,7 +111,7 @@ VIREO_API double vireosim_statistic(const char* name) {
     OpenInstruments& open = Instruments();
     std::lock_guard lock(open.mutex);
     if (!name || open.list.empty()) return std::nan("");
-    return open.list.back()->Statistic(name).value_or(std::nan(""));
+    return open.list.back()->instrument.Statistic(name).value_or(std::nan(""));
 }
 
 }  // extern "C"

@@ -1,9 +1,12 @@
 #include "Options.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace vireo::sim {
 
@@ -23,6 +26,13 @@ struct SiPrefix {
 };
 constexpr SiPrefix SI_PREFIXES[] = {{'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6}, {'m', 1e-3},
                                     {'k', 1e3},   {'M', 1e6},  {'G', 1e9}};
+
+constexpr std::array<std::pair<std::string_view, Probe>, 3> PROBE_NAMES = {{
+    {"gen", Probe::Generator},
+    {"cal", Probe::CalPin},
+    {"gnd", Probe::Ground},
+}};
+constexpr std::array<std::string_view, INPUT_COUNT> INPUT_NAMES = {"a", "b", "ext"};
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -64,10 +74,16 @@ std::optional<bool> ParseSwitch(std::string_view text) {
 }
 
 std::optional<int> InputNamed(std::string_view name) {
-    if (name == "a") return CHANNEL_A;
-    if (name == "b") return CHANNEL_B;
-    if (name == "ext") return EXTERNAL_INPUT;
+    for (int input = 0; input < INPUT_COUNT; ++input) {
+        if (INPUT_NAMES[input] == name) return input;
+    }
     return std::nullopt;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
 }
 
 class Parser {
@@ -155,9 +171,7 @@ private:
 
     template <typename Bad>
     bool WaveformItem(int input, std::string_view text, Bad& bad) {
-        std::string name(text);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::optional<Waveform> waveform = WaveformNamed(name);
+        std::optional<Waveform> waveform = WaveformNamed(Lower(text));
         if (!waveform) return bad("expected sine, square, triangle, dc, noise or cal");
         Add([input, w = *waveform](UnitConfig& c) { SetWaveform(c.signals[input], w); });
         list_.touchesSignals = true;
@@ -166,6 +180,16 @@ private:
 
     template <typename Bad>
     bool InputItem(int input, std::string_view field, std::string_view text, Bad& bad) {
+        if (field == "probe") {
+            std::string name = Lower(text);
+            for (const auto& [probeName, probe] : PROBE_NAMES) {
+                if (probeName != name) continue;
+                Add([input, p = probe](UnitConfig& c) { c.probes[input] = p; });
+                list_.touchesSignals = true;
+                return true;
+            }
+            return bad("expected gen (the signal generator), cal (the calibration pin) or gnd (ground)");
+        }
         std::optional<double> number = ParseNumber(text);
         if (!number) return bad("expected a number");
         double v = *number;
@@ -230,6 +254,20 @@ void DrawUnitErrors(UnitConfig& config) {
     }
 }
 
+Signal InputSignal(const UnitConfig& config, int input) {
+    Signal signal;
+    switch (config.probes[input]) {
+        case Probe::Generator: return config.signals[input];
+        case Probe::CalPin: SetWaveform(signal, Waveform::Cal); return signal;
+        case Probe::Ground:
+            signal.waveform = Waveform::Dc;
+            signal.amplitude = 0.0;
+            signal.offset = 0.0;
+            return signal;
+    }
+    return config.signals[input];
+}
+
 std::optional<OptionList> ParseOptions(std::string_view text, std::string& error) {
     OptionList list;
     Parser parser(list);
@@ -239,8 +277,7 @@ std::optional<OptionList> ParseOptions(std::string_view text, std::string& error
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         if (item.empty()) continue;
         size_t equals = item.find('=');
-        std::string key(Trim(item.substr(0, equals)));
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string key = Lower(Trim(item.substr(0, equals)));
         std::optional<std::string_view> value;
         if (equals != std::string_view::npos) value = Trim(item.substr(equals + 1));
         if (!parser.Item(key, value, error)) return std::nullopt;
@@ -254,6 +291,46 @@ void ApplyOptions(const OptionList& options, UnitConfig& config) {
         DrawUnitErrors(config);
     }
     for (const auto& step : options.steps) step(config);
+}
+
+std::string FormatNumber(double value) {
+    std::array<char, 32> text{};
+    auto [end, failed] = std::to_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc()) return "0";
+    return std::string(text.data(), end);
+}
+
+std::string FormatOptions(const UnitConfig& config) {
+    std::string text = "seed=" + std::to_string(config.seed);
+    auto add = [&text](std::string_view key, const std::string& value) {
+        text += ',';
+        text += key;
+        text += '=';
+        text += value;
+    };
+    for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
+        std::string name(INPUT_NAMES[channel]);
+        add(name + ".offseterr", FormatNumber(config.errors[channel].offsetCounts));
+        add(name + ".gainerr", FormatNumber(config.errors[channel].gainFraction * PERCENT));
+    }
+    add("unitnoise", FormatNumber(config.unitNoise));
+    for (int input = 0; input < INPUT_COUNT; ++input) {
+        const Signal& signal = config.signals[input];
+        std::string name(INPUT_NAMES[input]);
+        // The waveform before its parameters: "cal" sets them.
+        add(name, std::string(WaveformName(signal.waveform)));
+        add(name + ".freq", FormatNumber(signal.frequency));
+        add(name + ".amp", FormatNumber(signal.amplitude));
+        add(name + ".offset", FormatNumber(signal.offset));
+        add(name + ".noise", FormatNumber(signal.noise));
+        add(name + ".phase", FormatNumber(signal.phase));
+        add(name + ".probe", std::string(PROBE_NAMES[static_cast<size_t>(config.probes[input])].first));
+    }
+    add("absent", config.faults.absent ? "1" : "0");
+    add("off", config.faults.unpowered ? "1" : "0");
+    add("garbage", FormatNumber(config.faults.garbage));
+    add("slow", std::to_string(config.faults.slowPasses));
+    return text;
 }
 
 }  // namespace vireo::sim

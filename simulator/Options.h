@@ -23,8 +23,13 @@ struct Faults {
     int slowPasses = 0;      // passes a captured block takes before it is ready
 };
 
+// What an input's probe is connected to. Moving it to the calibration pin or to ground leaves the
+// signal generator's settings as they are, so connecting it back restores the generator's signal.
+enum class Probe { Generator, CalPin, Ground };
+
 struct UnitConfig {
-    std::array<Signal, INPUT_COUNT> signals{};
+    std::array<Signal, INPUT_COUNT> signals{};  // the signal generator's outputs
+    std::array<Probe, INPUT_COUNT> probes{};
     std::array<UnitErrors, CHANNEL_COUNT> errors{};
     double unitNoise = 0.0;  // rms counts
     uint64_t seed = 0;
@@ -37,6 +42,9 @@ inline constexpr double DEFAULT_UNIT_NOISE = 0.5;
 // Channel A a 20 kHz sine of 4 V peak, channel B the calibration pin, the external input a 20 kHz
 // square of 1 V peak in step with channel A; hidden errors drawn from the default seed.
 UnitConfig DefaultConfig();
+
+// What reaches an input through its probe: the generator's signal, the calibration pin's or 0 V.
+Signal InputSignal(const UnitConfig& config, int input);
 
 // The hidden errors a seed gives a unit.
 void DrawUnitErrors(UnitConfig& config);
@@ -53,5 +61,11 @@ struct OptionList {
 // Nothing is returned, and `error` says why, when any item is wrong.
 std::optional<OptionList> ParseOptions(std::string_view text, std::string& error);
 void ApplyOptions(const OptionList& options, UnitConfig& config);
+
+// The whole configuration as options, every item given: applied to any configuration, they give
+// this one. A hang is a state of the unit, not of its configuration, and is not among them.
+std::string FormatOptions(const UnitConfig& config);
+// The shortest decimal text that reads back as `value`.
+std::string FormatNumber(double value);
 
 }  // namespace vireo::sim

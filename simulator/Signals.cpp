@@ -52,6 +52,13 @@ std::optional<Waveform> WaveformNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view WaveformName(Waveform waveform) {
+    for (const auto& [text, named] : WAVEFORM_NAMES) {
+        if (named == waveform) return text;
+    }
+    return {};
+}
+
 double CleanVolts(const Signal& signal, double t) {
     switch (signal.waveform) {
         case Waveform::Sine:

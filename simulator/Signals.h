@@ -28,6 +28,7 @@ inline constexpr double CAL_HIGH_VOLTS = 2.0;
 // own signal.
 void SetWaveform(Signal& signal, Waveform waveform);
 std::optional<Waveform> WaveformNamed(std::string_view name);
+std::string_view WaveformName(Waveform waveform);
 
 // The value at time t without its random parts.
 double CleanVolts(const Signal& signal, double t);

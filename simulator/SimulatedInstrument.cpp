@@ -78,7 +78,8 @@ void SimulatedInstrument::Apply(const OptionList& options) {
 }
 
 void SimulatedInstrument::Configure() {
-    for (int input = 0; input < INPUT_COUNT; ++input) digitizer_.SetSignal(input, config_.signals[input]);
+    for (int input = 0; input < INPUT_COUNT; ++input)
+        digitizer_.SetSignal(input, InputSignal(config_, input));
     for (int channel = 0; channel < CHANNEL_COUNT; ++channel)
         digitizer_.SetErrors(channel, config_.errors[channel]);
     digitizer_.SetUnitNoise(config_.unitNoise);
@@ -139,9 +140,8 @@ double SimulatedInstrument::SecondsSinceOpen() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count();
 }
 
-std::optional<double> SimulatedInstrument::Statistic(std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    const std::array<std::pair<std::string_view, double>, 13> statistics = {{
+Statistics SimulatedInstrument::CurrentStatistics() const {
+    return {{
         {"status_reads", static_cast<double>(statusReads_)},
         {"identification_reads", static_cast<double>(identificationReads_)},
         {"commands", static_cast<double>(commands_)},
@@ -156,10 +156,19 @@ std::optional<double> SimulatedInstrument::Statistic(std::string_view name) cons
         {"record_clock", digitizer_.RecordClock()},
         {"uptime", SecondsSinceOpen()},
     }};
-    for (const auto& [key, value] : statistics) {
+}
+
+std::optional<double> SimulatedInstrument::Statistic(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : CurrentStatistics()) {
         if (key == name) return value;
     }
     return std::nullopt;
+}
+
+UnitSnapshot SimulatedInstrument::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return UnitSnapshot{config_, hung_, CurrentStatistics()};
 }
 
 }  // namespace vireo::sim

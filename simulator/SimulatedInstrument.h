@@ -3,11 +3,13 @@
 // the control function may come from another thread than the port requests.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "Digitizer.h"
 #include "HandshakeLoop.h"
@@ -16,6 +18,16 @@
 #include "RegisterDecoder.h"
 
 namespace vireo::sim {
+
+inline constexpr size_t STATISTIC_COUNT = 13;
+using Statistics = std::array<std::pair<std::string_view, double>, STATISTIC_COUNT>;
+
+// The unit as one moment shows it: its configuration, whether it stopped answering, its statistics.
+struct UnitSnapshot {
+    UnitConfig config;
+    bool hung = false;
+    Statistics statistics{};
+};
 
 class SimulatedInstrument final : private PortListener, private CaptureUnit {
 public:
@@ -30,6 +42,7 @@ public:
 
     // A counter or clock by name (see the README); none for an unknown name.
     std::optional<double> Statistic(std::string_view name) const;
+    UnitSnapshot Snapshot() const;
 
 private:
     void CommandStrobe(uint8_t value) override;
@@ -40,6 +53,7 @@ private:
     bool Answering() const;
     uint8_t GarbledStatus(uint8_t status);
     double SecondsSinceOpen() const;
+    Statistics CurrentStatistics() const;  // with the lock held
     void Configure();
 
     mutable std::mutex mutex_;

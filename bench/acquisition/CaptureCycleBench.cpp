@@ -1,13 +1,21 @@
 // One capture cycle with a block load against the simulated instrument, through the program's port
 // link binding, against the bare driver calls that same cycle makes (replayed straight into the
-// simulator). Prints the ratio (goal: at most 1.3) and the cycles and captures per second.
+// simulator). Prints the ratio (goal: at most 1.3) and the cycles and captures per second. The same
+// cycle also runs with the unit's control channel switched off, and while a bench asks the unit for
+// its status far more often than the bench window does: the channel must cost the cycle nothing.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../common/BenchRatios.h"
+#include "ControlSocket.h"
 #include "acquisition/CaptureCycle.h"
 #include "acquisition/DerivedSettings.h"
 #include "acquisition/InstrumentState.h"
@@ -21,6 +29,8 @@ namespace {
 using namespace vireo;
 
 constexpr const char* SIMULATOR_OPTIONS = "ideal";
+// The bench window asks every 500 ms; this asks fifty times as often.
+constexpr std::chrono::milliseconds STATUS_POLL_INTERVAL{10};
 
 // The cycle's own work only: drawing is measured by the display benchmark.
 class QuietHost : public ProgramHost {
@@ -127,10 +137,8 @@ const Replay& RecordedCycle() {
     return replay;
 }
 
-void CaptureCycleThroughPortLink(benchmark::State& bench) {
-    QuietHost host;
-    if (!OpenAndWarmUp(std::string("sim:") + SIMULATOR_OPTIONS, host))
-        return bench.SkipWithError("the simulated instrument does not capture");
+// Cycles of the program against the open simulated instrument; closes it afterwards.
+void MeasureCycles(benchmark::State& bench, QuietHost& host) {
     const int32_t capturesBefore = state.captureCount;
     for (auto _ : bench) CaptureCycle(host);
     bench.counters["cycles/s"] =
@@ -138,6 +146,56 @@ void CaptureCycleThroughPortLink(benchmark::State& bench) {
     bench.counters["captures/s"] = benchmark::Counter(
         static_cast<double>(state.captureCount - capturesBefore), benchmark::Counter::kIsRate);
     portlink::skclosehandle(state.deviceHandle);
+}
+
+void CaptureCycleThroughPortLink(benchmark::State& bench) {
+    QuietHost host;
+    if (!OpenAndWarmUp(std::string("sim:") + SIMULATOR_OPTIONS, host))
+        return bench.SkipWithError("the simulated instrument does not capture");
+    MeasureCycles(bench, host);
+}
+
+void CaptureCycleWithoutControlChannel(benchmark::State& bench) {
+    setenv("VIREO_SIM_CONTROL", "off", 1);
+    CaptureCycleThroughPortLink(bench);
+    unsetenv("VIREO_SIM_CONTROL");
+}
+
+// The sockets of this process's open units.
+std::vector<std::string> OwnUnitSockets() {
+    std::vector<std::string> sockets;
+    std::string error;
+    std::optional<std::string> folder = vireo::sim::control::SocketFolder(error);
+    if (!folder) return sockets;
+    const std::string prefix = std::to_string(getpid()) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+        if (entry.path().filename().string().starts_with(prefix)) sockets.push_back(entry.path().string());
+    }
+    return sockets;
+}
+
+void CaptureCycleWhileABenchPolls(benchmark::State& bench) {
+    QuietHost host;
+    if (!OpenAndWarmUp(std::string("sim:") + SIMULATOR_OPTIONS, host))
+        return bench.SkipWithError("the simulated instrument does not capture");
+    const std::vector<std::string> sockets = OwnUnitSockets();
+    if (sockets.size() != 1) return bench.SkipWithError("the unit has no control channel");
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> answered{0};
+    std::thread poller([&] {
+        using vireo::sim::control::Exchanged;
+        while (!stop) {
+            if (vireo::sim::control::Exchange(sockets.front(), "status").outcome ==
+                Exchanged::Outcome::Answered)
+                ++answered;
+            std::this_thread::sleep_for(STATUS_POLL_INTERVAL);
+        }
+    });
+    MeasureCycles(bench, host);
+    stop = true;
+    poller.join();
+    bench.counters["status replies/s"] =
+        benchmark::Counter(static_cast<double>(answered.load()), benchmark::Counter::kIsRate);
 }
 
 void BareDriverCallsOfACycle(benchmark::State& bench) {
@@ -163,13 +221,27 @@ void BareDriverCallsOfACycle(benchmark::State& bench) {
 
 BENCHMARK(BareDriverCallsOfACycle);
 BENCHMARK(CaptureCycleThroughPortLink);
+BENCHMARK(CaptureCycleWithoutControlChannel);
+BENCHMARK(CaptureCycleWhileABenchPolls);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
+    // The units opened here keep their control sockets apart from the user's running units.
+    char runtime[] = "/tmp/vireo-bench-run-XXXXXX";
+    if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
+    int status = vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
         reporter.PrintRatio("capture cycle with a block load / its bare driver calls",
                             "CaptureCycleThroughPortLink", "BareDriverCallsOfACycle",
                             vireo::bench::AtMost(1.3));
+        reporter.PrintRatio("capture cycle, control channel open / switched off",
+                            "CaptureCycleThroughPortLink", "CaptureCycleWithoutControlChannel",
+                            vireo::bench::AtMost(1.05));
+        reporter.PrintRatio("capture cycle, status asked every 10 ms / channel switched off",
+                            "CaptureCycleWhileABenchPolls", "CaptureCycleWithoutControlChannel",
+                            vireo::bench::AtMost(1.1));
     });
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime, ignored);
+    return status;
 }

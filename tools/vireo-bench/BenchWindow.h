@@ -1,0 +1,78 @@
+// The bench window: the running simulated instruments with their live statistics, and for the
+// chosen one what each input's probe is connected to, the signal generator's settings, and the
+// unit's power, plug and faults. Every change goes to the unit at once.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BenchClient.h"
+#include "Digitizer.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QSpinBox;
+class QTreeWidget;
+
+namespace vireo::simbench {
+
+class BenchWindow : public QMainWindow {
+public:
+    explicit BenchWindow(QWidget* parent = nullptr);
+
+    // Finds the running units, reads their statistics and shows the chosen unit's settings. The
+    // window does this every POLL_INTERVAL by itself.
+    void Refresh();
+
+    static constexpr int POLL_INTERVAL_MS = 500;
+
+private:
+    struct InputControls {
+        QButtonGroup* probe = nullptr;
+        QComboBox* waveform = nullptr;
+        QDoubleSpinBox* frequency = nullptr;
+        QDoubleSpinBox* amplitude = nullptr;
+        QDoubleSpinBox* offset = nullptr;
+        QDoubleSpinBox* noise = nullptr;
+    };
+
+    QGroupBox* MakeInputGroup(int input);
+    QGroupBox* MakeUnitGroup();
+    QDoubleSpinBox* AddNumberItem(QWidget* group, const std::string& key, double minimum, double maximum,
+                                  const QString& suffix);
+    void ShowUnits();
+    void ShowSettings(const UnitStatus& status);
+    const UnitSocket* SelectedUnit() const;
+    // Sends one change to the chosen unit, then shows what the unit made of it.
+    void Send(const std::string& options);
+
+    QTreeWidget* units_ = nullptr;
+    QLabel* noUnits_ = nullptr;
+    QLabel* statistics_ = nullptr;
+    std::vector<QWidget*> unitControls_;  // enabled only while a unit is chosen
+    std::array<InputControls, sim::INPUT_COUNT> inputs_{};
+    QCheckBox* power_ = nullptr;
+    QCheckBox* plugged_ = nullptr;
+    QCheckBox* hung_ = nullptr;
+    QSpinBox* seed_ = nullptr;
+    QDoubleSpinBox* garbage_ = nullptr;
+    QSpinBox* slow_ = nullptr;
+    QTimer poll_;
+
+    std::vector<UnitSocket> found_;
+    std::map<std::string, UnitStatus> statuses_;  // by unit name, the latest
+    std::map<std::string, Rates> rates_;
+    std::map<std::string, UnitStatus> rateBases_;  // the status each unit's rates count from
+    std::string selected_;
+};
+
+}  // namespace vireo::simbench
