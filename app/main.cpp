@@ -37,9 +37,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationName(PROGRAM_NAME);
+    vireo::SetProgramIdentity();
     QApplication::setApplicationVersion(VIREO_VERSION);
-    QApplication::setApplicationDisplayName("Vireo");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

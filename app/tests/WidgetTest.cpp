@@ -5,14 +5,11 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
-#include <cstdlib>
-#include <filesystem>
 
-#include "AcquisitionFixture.h"
-#include "acquisition/Handshake.h"
+#include "WidgetFixture.h"
 #include "measure/Cursors.h"
-#include "ui/ScopeApplication.h"
 
 namespace vireo::test {
 
@@ -26,43 +23,7 @@ void Choose(QComboBox* list, int position) {
 
 }  // namespace
 
-class WidgetTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetState();
-        setenv("VIREO_PORT_DEVICE", ScriptedModulePath().c_str(), 1);
-        ASSERT_NE(instrument.handle, nullptr);
-        instrument.reset();
-        instrument.setIdle(STATUS_IDLE);
-        workFolder = std::filesystem::temp_directory_path() / ("vireo-widget-" + std::to_string(getpid()));
-        std::filesystem::create_directories(workFolder);
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(workFolder);
-        SetMessageHandler([this](const MessageRequest& request) {
-            messages.push_back(request.text);
-            return answer;
-        });
-        scope = std::make_unique<ScopeApplication>(false);
-        scope->Start();
-        main = scope->mainWindow();
-        panel = scope->controlPanel();
-    }
-    void TearDown() override {
-        scope.reset();
-        SetMessageHandler(nullptr);
-        std::filesystem::current_path(previousFolder);
-        std::filesystem::remove_all(workFolder);
-    }
-
-    InstrumentState& s = state;
-    ScriptedInstrument instrument{ScriptedModulePath()};
-    std::unique_ptr<ScopeApplication> scope;
-    MainWindow* main = nullptr;
-    ControlPanel* panel = nullptr;
-    std::vector<std::string> messages;
-    MessageAnswer answer = MessageAnswer::Ok;
-    std::filesystem::path workFolder, previousFolder;
-};
+using WidgetTest = ScopeWindowsTest;
 
 TEST_F(WidgetTest, StartUpBuildsBothWindowsWithTheirDefaults) {
     EXPECT_EQ(main->objectName(), "mainform");
@@ -239,6 +200,19 @@ TEST_F(WidgetTest, LayoutFollowsTheMainWindow) {
     EXPECT_EQ(panel->x(), 100 + 500);
     EXPECT_EQ(s.mainGraph.width, main->picture1()->width());
     EXPECT_EQ(main->picture1()->width(), main->width() - 50);
+}
+
+// The arranged main window is 7000 x 6015 twips with its frame, the panel against its right edge;
+// maximised, the panel is pushed back from the screen's right edge and 300 twips from its top.
+TEST_F(WidgetTest, ArrangedPairAndMaximisedWindow) {
+    const QRect m = main->frameGeometry();
+    EXPECT_EQ(m.size(), QSize(467, 401));
+    EXPECT_EQ(panel->frameGeometry().topLeft(), QPoint(m.left() + m.width(), m.top()));
+    main->showMaximized();
+    QApplication::processEvents();
+    const int screenWidth = main->screen()->geometry().width();
+    EXPECT_EQ(panel->frameGeometry().topLeft(), QPoint(screenWidth - 169 - 20, 20));
+    EXPECT_TRUE(panel->isVisible());
 }
 
 // Sends a left click to the panel's window at `point` of `control`: the window decides which

@@ -11,9 +11,6 @@ namespace vireo {
 
 namespace {
 
-constexpr int PANEL_WIDTH_TWIPS = 2535;
-constexpr int PANEL_HEIGHT_TWIPS = 6015;
-
 QGroupBox* Frame(QWidget* parent, const char* name, const char* caption) {
     QGroupBox* frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
@@ -44,6 +41,12 @@ void PlaceFromLayout(QWidget* client) {
     }
 }
 
+// After SetBox the panel's place is looked at every PLACE_CHECK_MS for as long as a window manager
+// may take to place it; one that keeps moving it elsewhere is left to it after a few tries.
+constexpr int PLACE_CHECK_MS = 25;
+constexpr int PLACE_CHECKS = WINDOW_MANAGER_SETTLE_MS / PLACE_CHECK_MS;
+constexpr int MAX_PLACE_CORRECTIONS = 3;
+
 const char* const TRIGGER_LIST_NAMES[4] = {"Combo2", "Combo3", "Combo4", "Combo5"};
 const char* const MENU_ITEMS[][2] = {
     {"mnu_save", "Data &Save"},
@@ -61,7 +64,8 @@ const char* const MENU_ITEMS[][2] = {
 ControlPanel::ControlPanel() {
     setObjectName("controlform");
     setWindowTitle(PANEL_CAPTION);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog-type window: a window manager keeps it above the main window it belongs to.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mnu_file");
@@ -177,6 +181,10 @@ ControlPanel::ControlPanel() {
     timer1_->setObjectName("Timer1");
     timer1_->setInterval(10);
 
+    placing_ = new QTimer(this);
+    placing_->setInterval(PLACE_CHECK_MS);
+    connect(placing_, &QTimer::timeout, this, &ControlPanel::CheckPlace);
+
     PlaceFromLayout(client_);
     adjustSize();
     setFixedSize(sizeHint());
@@ -248,14 +256,30 @@ void ControlPanel::ShowRunState(const char* caption) {
 }
 
 WindowBox ControlPanel::Box() const {
+    // The panel's size is the area its controls fill; its menu bar and the window frame come on
+    // top of that, so the arranged main window is as high as that area.
     const QRect frame = frameGeometry();
     return WindowBox{double(frame.x() * TWIPS_PER_PIXEL), double(frame.y() * TWIPS_PER_PIXEL),
-                     double(frame.width() * TWIPS_PER_PIXEL), double(frame.height() * TWIPS_PER_PIXEL)};
+                     PANEL_WIDTH_TWIPS, PANEL_HEIGHT_TWIPS};
 }
 
 void ControlPanel::SetBox(const WindowBox& box) {
     // The panel has a fixed size: only its place follows.
-    move(RoundToInt(box.left / TWIPS_PER_PIXEL), RoundToInt(box.top / TWIPS_PER_PIXEL));
+    place_ = QPoint(RoundToInt(box.left / TWIPS_PER_PIXEL), RoundToInt(box.top / TWIPS_PER_PIXEL));
+    placeChecks_ = 0;
+    placeCorrections_ = 0;
+    placing_->start();
+    move(place_);
+}
+
+// A window shown again is placed by its inner corner until the window system reports its frame,
+// and that report need not come with a move: so the place is looked at for a while after SetBox.
+void ControlPanel::CheckPlace() {
+    if (++placeChecks_ >= PLACE_CHECKS) placing_->stop();
+    if (pos() != place_ && placeCorrections_ < MAX_PLACE_CORRECTIONS) {
+        ++placeCorrections_;
+        move(place_);
+    }
 }
 
 void ControlPanel::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,8 @@ public:
     QAction* menuAction(const QString& name);
 
     WindowBox Box() const;
+    // Places the frame's corner; where the window manager puts the panel elsewhere in answer (as
+    // some do with a window shown again), it is put back.
     void SetBox(const WindowBox& box);
 
 signals:
@@ -64,6 +66,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CheckPlace();
+
     QWidget* client_;
     QGroupBox* frame1_;  // TIME B
     QGroupBox* frame2_;  // TIME A
@@ -76,6 +80,10 @@ private:
     std::array<QPushButton*, 2> command1_{};
     std::array<KnobWidget*, 4> knobs_{};
     QTimer* timer1_;
+    QPoint place_;     // the frame's corner SetBox asked for
+    QTimer* placing_;  // runs while the window manager may still answer SetBox
+    int placeChecks_ = 0;
+    int placeCorrections_ = 0;
 };
 
 }  // namespace vireo

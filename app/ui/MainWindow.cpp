@@ -60,6 +60,12 @@ int Pixels(double value) {
     return RoundToInt(value);
 }
 
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
 }  // namespace
 
 MainWindow::MainWindow() {
@@ -129,6 +135,12 @@ MainWindow::MainWindow() {
     timer1_->setObjectName("Timer1");
     timer1_->setInterval(100);
 
+    settling_ = new QTimer(this);
+    settling_->setSingleShot(true);
+    // A window manager answers a new size or state with a resize and, a moment later, the move
+    // that places the window; the layout follows both.
+    settling_->setInterval(WINDOW_MANAGER_SETTLE_MS);
+
     setMinimumSize(1, 1);
     SetBox(WindowBox{1380, 1560, 6870, 6345});
 }
@@ -181,14 +193,16 @@ WindowBox MainWindow::Box() const {
 }
 
 void MainWindow::SetBox(const WindowBox& box) {
-    // The box includes the window frame; the client area is what remains inside it.
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const int frameWidth = frame.width() - client.width();
-    const int frameHeight = frame.height() - client.height();
+    // The box includes the window frame; the inner area is what remains inside it. move() places
+    // the frame's corner.
+    const QMargins frame = FrameMargins(this);
+    setBox_ = box;
+    setFrame_ = frame;
+    setSize_ = QSize(std::max(Pixels(box.width / TWIPS_PER_PIXEL) - frame.left() - frame.right(), 1),
+                     std::max(Pixels(box.height / TWIPS_PER_PIXEL) - frame.top() - frame.bottom(), 1));
+    settling_->start();
     move(Pixels(box.left / TWIPS_PER_PIXEL), Pixels(box.top / TWIPS_PER_PIXEL));
-    resize(std::max(Pixels(box.width / TWIPS_PER_PIXEL) - frameWidth, 1),
-           std::max(Pixels(box.height / TWIPS_PER_PIXEL) - frameHeight, 1));
+    resize(setSize_);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -198,9 +212,22 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     emit LayoutNeeded();
 }
 
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window manager has just framed the window: the box set earlier counted no frame.
+    if (windowState() == Qt::WindowNoState && size() == setSize_ && FrameMargins(this) != setFrame_) {
+        SetBox(setBox_);
+        return;
+    }
+    if (settling_->isActive()) emit LayoutNeeded();
+}
+
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) emit LayoutNeeded();
+    if (event->type() == QEvent::WindowStateChange) {
+        settling_->start();
+        emit LayoutNeeded();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -66,18 +66,26 @@ public:
     // Writes the sliders, the toolbar's pressed states and the screens' visibility (no handler runs).
     void ApplyView(const ControlsView& view);
 
-    // The window's outer box in twips, and setting it.
+    // The window's outer box (frame included) in twips, and setting it. The frame a window manager
+    // adds is known only once it has framed the window: a box set before then is set once more when
+    // the frame becomes known, unless the window has been resized meanwhile.
     WindowBox Box() const;
     void SetBox(const WindowBox& box);
+    // A window manager places a window a moment after it has resized it for a new box or state;
+    // until then its moves lay the window out too. This ends that at once, so that a placement
+    // restored afterwards stays as it was put.
+    void EndSettling() { settling_->stop(); }
 
 signals:
     void ToolbarClicked(const QString& key);
     void SliderMoved(int index, int value);
+    // The window's size or state changed (including a move that completes a change of state).
     void LayoutNeeded();
     void Closing();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -92,6 +100,12 @@ private:
     QLabel* statusText_;
     QTimer* timer1_;
     std::map<QString, QAction*> actions_;
+    // The last box set, the frame it was set with and the inner size that resulted.
+    WindowBox setBox_;
+    QMargins setFrame_;
+    QSize setSize_;
+    // Runs from a new box or window state until the window manager has placed the window for it.
+    QTimer* settling_;
 };
 
 }  // namespace vireo

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QWindow>
 #include <chrono>
 #include <utility>
 
@@ -33,6 +34,9 @@ namespace vireo {
 
 namespace {
 
+// The class a window system groups the windows by, and the desktop entry's name.
+constexpr const char* PROGRAM_CLASS = "Vireo";
+constexpr const char* DESKTOP_ENTRY = "vireo";
 constexpr const char* EXIT_QUESTION = "Program Exit ?";
 constexpr const char* EXIT_TITLE = "Exit";
 constexpr const char* HELP_FILE = "Help.html";
@@ -49,6 +53,11 @@ void PrepareAcquisition(ScopeApplication& scope) {
 }
 
 }  // namespace
+
+void SetProgramIdentity() {
+    QGuiApplication::setApplicationName(PROGRAM_CLASS);
+    QGuiApplication::setDesktopFileName(DESKTOP_ENTRY);
+}
 
 ScopeApplication::ScopeApplication(bool showSplash)
     : main_(std::make_unique<MainWindow>()),
@@ -179,7 +188,16 @@ void ScopeApplication::ArrangeWindows() {
 }
 
 void ScopeApplication::ShowControlPanel() {
+    // The panel belongs to the main window: a window manager keeps it above the main window, also
+    // when that is maximised over it, provided it knows the main window when the panel appears. The
+    // windows are made only now, after ArrangeWindows has placed them, so that their places count
+    // the window manager's frame.
+    main_->winId();
+    panel_->winId();
+    panel_->windowHandle()->setTransientParent(main_->windowHandle());
+    main_->show();
     panel_->show();
+    panel_->raise();
 }
 
 void ScopeApplication::LoadConfig() {
@@ -254,8 +272,10 @@ void ScopeApplication::LayoutMainWindow() {
         return;
     }
     if (!(layout.main == main_->Box())) main_->SetBox(layout.main);
-    panel_->SetBox(layout.panel);
+    // Shown before it is placed: a window system may take the place of a hidden window for its
+    // inner corner when it shows it again.
     panel_->setVisible(layout.panelVisible);
+    panel_->SetBox(layout.panel);
 
     main_->ApplyScreensLayout(LayoutScreens(main_->width(), main_->height()));
     SetScreenRecords(screens.picture1.Width(), screens.picture1.Height(), screens.picture2.Width(),
@@ -275,6 +295,7 @@ void ScopeApplication::RestoreWindowPlacement() {
     const SavedPlacement& p = savedPlacement_;
     main_->showNormal();
     main_->SetBox(WindowBox{double(p[1]), double(p[0]), double(p[2]), double(p[3])});
+    main_->EndSettling();
     panel_->SetBox(WindowBox{double(p[5]), double(p[4]), double(p[6]), double(p[7])});
 }
 

@@ -21,6 +21,10 @@ namespace vireo {
 class MeasureWindow;
 class SplashWindow;
 
+// The program's name as the desktop and the window system know it (application name, desktop entry
+// and window class). The windows' captions are their own and nothing is added to them.
+void SetProgramIdentity();
+
 class ScopeApplication : public QObject, public ProgramHost, public DisplayHost {
     Q_OBJECT
 public:

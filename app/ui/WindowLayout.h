@@ -11,6 +11,11 @@ inline constexpr int32_t TWIPS_PER_PIXEL = 15;
 inline constexpr double MIN_MAIN_SIZE = 3000;           // twips
 inline constexpr double PANEL_SHOWN_MIN_HEIGHT = 6000;  // twips
 inline constexpr double MAIN_ARRANGED_WIDTH = 7000;     // twips
+// How long a window manager may take to place a window after a new size, place or state.
+inline constexpr int WINDOW_MANAGER_SETTLE_MS = 500;
+// The control panel's fixed size: the area its controls fill.
+inline constexpr int32_t PANEL_WIDTH_TWIPS = 2535;
+inline constexpr int32_t PANEL_HEIGHT_TWIPS = 6015;
 
 struct WindowBox {
     double left = 0, top = 0, width = 0, height = 0;  // twips
