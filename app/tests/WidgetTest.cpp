@@ -1,5 +1,6 @@
 // The real windows on Qt's offscreen platform, driven by their object names, against the scripted
 // instrument.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolBar>
 
 #include "WidgetFixture.h"
 #include "measure/Cursors.h"
@@ -274,6 +276,53 @@ TEST_F(WidgetTest, EveryPanelControlTakesClicksAllOverItsRectangle) {
         ClickThroughWindow(panel, panel->command1(0), point);
         EXPECT_NE(s.stopped, before);
     }
+}
+
+// Toggles a control as an assistive technology does, through its accessible actions.
+void ToggleAccessibly(QWidget* control) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+QWidget* ToolbarButton(MainWindow* main, const char* key) {
+    return main->findChild<QToolBar*>("Toolbar1")->widgetForAction(main->toolbarAction(key));
+}
+
+// Check boxes, option buttons and the toolbar's pressed buttons change the program's state however
+// they are changed, once per change; ADD and X-Y never show checked together.
+TEST_F(WidgetTest, StateFollowsControlsToggledThroughAccessibility) {
+    ToggleAccessibly(panel->check1(1));  // CH.B
+    EXPECT_EQ(s.showB, 1);
+    EXPECT_EQ(s.triggerSource, SOURCE_CH2);
+    ToggleAccessibly(panel->check1(2));  // ADD
+    EXPECT_EQ(s.mathAdd, 1);
+    ToggleAccessibly(panel->check1(3));  // X-Y
+    EXPECT_EQ(s.xyMode, 1);
+    EXPECT_EQ(s.mathAdd, 0);
+    EXPECT_FALSE(panel->check1(2)->isChecked());
+    EXPECT_TRUE(panel->check1(3)->isChecked());
+
+    QAccessible::queryAccessibleInterface(panel->option(1, 0))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.couplingB == COUPLING_DC; }, 1000));
+
+    const int32_t grid = s.mainGraph.gridOn;
+    ToggleAccessibly(ToolbarButton(main, "gride"));
+    EXPECT_EQ(s.mainGraph.gridOn, grid == 0 ? 1 : 0);
+    EXPECT_EQ(main->toolbarAction("gride")->isChecked(), s.mainGraph.gridOn == 1);
+    ToggleAccessibly(ToolbarButton(main, "fft"));
+    EXPECT_EQ(s.fftView, 1);
+    EXPECT_TRUE(main->toolbarAction("fft")->isChecked());
+
+    // Writing the state back into the controls is no change of the user's: nothing runs twice.
+    s.settingsChanged = 0;
+    scope->ApplySettingsToControls();
+    EXPECT_EQ(s.fftView, 1);
+    EXPECT_EQ(s.mainGraph.gridOn, grid == 0 ? 1 : 0);
+    EXPECT_EQ(s.showB, 1);
 }
 
 TEST_F(WidgetTest, CaptureTimerRunsCycles) {

@@ -157,8 +157,10 @@ ControlPanel::ControlPanel() {
     for (int i = 0; i < 5; ++i) {
         QCheckBox* box = new WholeRectButton<QCheckBox>(checks[i].caption, checks[i].parent);
         box->setObjectName(QString("Check1(%1)").arg(i));
-        connect(box, &QCheckBox::clicked, this,
-                [this, i](bool checked) { emit ChannelCheckClicked(i, checked); });
+        // The change of state, however it came (mouse, keyboard, an assistive technology); the
+        // program's own writes are made with the box's signals blocked.
+        connect(box, &QCheckBox::toggled, this,
+                [this, i](bool checked) { emit ChannelCheckChanged(i, checked); });
         check1_[static_cast<size_t>(i)] = box;
     }
     const char* const couplingCaptions[3] = {"DC", "AC", "GND"};
@@ -173,8 +175,9 @@ ControlPanel::ControlPanel() {
             group->addButton(option, i);
             options_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = option;
         }
-        connect(group, &QButtonGroup::idClicked, this,
-                [this, channel](int id) { emit CouplingSelected(channel, id); });
+        connect(group, &QButtonGroup::idToggled, this, [this, channel](int id, bool checked) {
+            if (checked) emit CouplingSelected(channel, id);
+        });
     }
 
     timer1_ = new QTimer(this);

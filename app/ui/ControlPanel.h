@@ -54,7 +54,7 @@ public:
 signals:
     void TimeVoltsListSelected(int listIndex, int value);
     void TriggerListSelected(int listIndex, int value);  // 0 Combo2 (mode) .. 3 Combo5 (couple)
-    void ChannelCheckClicked(int checkIndex, bool checked);
+    void ChannelCheckChanged(int checkIndex, bool checked);
     void CouplingSelected(int channel, int option);
     void RunStopClicked();
     void AutoSetClicked();

@@ -56,6 +56,14 @@ QIcon ToolbarIcon(const char* key) {
     return QIcon(pixmap);
 }
 
+// The buttons whose pressed look shows a setting.
+bool PressedStateButton(const char* key) {
+    for (const char* pressed :
+         {"fft", "dual", "scroll", "gride", "line", "linear", "safe", "probe1", "probe2"})
+        if (qstrcmp(pressed, key) == 0) return true;
+    return false;
+}
+
 int Pixels(double value) {
     return RoundToInt(value);
 }
@@ -78,17 +86,22 @@ MainWindow::MainWindow() {
     toolbar1_->setIconSize(QSize(ICON_SIZE, ICON_SIZE));
     toolbar1_->setMovable(false);
     // Seventeen buttons share the window's width: keep them tight.
-    toolbar1_->setStyleSheet("QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; margin: 0px; }");
+    toolbar1_->setStyleSheet(
+        "QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; margin: 0px; }");
     for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
         QAction* action = toolbar1_->addAction(ToolbarIcon(button.key), button.tooltip);
         action->setObjectName(button.key);
         action->setToolTip(button.tooltip);
         const QString key = button.key;
-        connect(action, &QAction::triggered, this, [this, key] { emit ToolbarClicked(key); });
+        // A pressed-state button acts on the change of its state, however it came; the program's
+        // own writes are made with the action's signals blocked.
+        action->setCheckable(PressedStateButton(button.key));
+        if (action->isCheckable())
+            connect(action, &QAction::toggled, this, [this, key] { emit ToolbarClicked(key); });
+        else
+            connect(action, &QAction::triggered, this, [this, key] { emit ToolbarClicked(key); });
         actions_[key] = action;
     }
-    for (const char* key : {"fft", "dual", "scroll", "gride", "line", "linear", "safe", "probe1", "probe2"})
-        actions_.at(key)->setCheckable(true);
 
     picture1_ = new ScreenWidget(screens.picture1, MAIN_CURSOR_COLOUR, this);
     picture1_->setObjectName("Picture1");

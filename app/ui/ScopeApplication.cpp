@@ -103,7 +103,7 @@ void ScopeApplication::ConnectWindows() {
 
     connect(panel, &ControlPanel::TimeVoltsListSelected, this, &ScopeApplication::OnTimeVoltsList);
     connect(panel, &ControlPanel::TriggerListSelected, this, &ScopeApplication::OnTriggerList);
-    connect(panel, &ControlPanel::ChannelCheckClicked, this, &ScopeApplication::OnChannelCheck);
+    connect(panel, &ControlPanel::ChannelCheckChanged, this, &ScopeApplication::OnChannelCheck);
     connect(panel, &ControlPanel::CouplingSelected, this, &ScopeApplication::OnCoupling);
     connect(panel, &ControlPanel::RunStopClicked, this, &ScopeApplication::OnRunStop);
     connect(panel, &ControlPanel::AutoSetClicked, this, &ScopeApplication::OnAutoSet);
