@@ -1,23 +1,23 @@
 #include "BenchWindow.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
-#include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTreeWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
+
+#include "BenchPlacement.h"
 
 namespace vireo::simbench {
 
@@ -31,7 +31,7 @@ struct ProbeChoice {
     const char* caption;
 };
 constexpr std::array<ProbeChoice, 3> PROBE_CHOICES = {{
-    {sim::Probe::Generator, "gen", "Signal generator"},
+    {sim::Probe::Generator, "gen", "Generator"},
     {sim::Probe::CalPin, "cal", "CAL pin"},
     {sim::Probe::Ground, "gnd", "Ground"},
 }};
@@ -45,14 +45,15 @@ constexpr double MAX_VOLTS = 1000.0;
 constexpr int VOLT_DECIMALS = 3;
 constexpr int MAX_SLOW_PASSES = 100000;
 constexpr double GARBAGE_STEP = 0.05;
-constexpr int UNITS_SHOWN = 4;
 constexpr double MIN_RATE_SECONDS = 0.8 * BenchWindow::POLL_INTERVAL_MS / 1000.0;
-
-enum Column { UNIT, PROGRAM, STATE, CAPTURES, BLOCKS, STATUS_READS, COLUMN_COUNT };
-
-QString Rate(double perSecond) {
-    return QString::number(perSecond, 'f', 1);
-}
+// Tighter than the style's spacing, so that the window stays small beside the program's.
+constexpr int WINDOW_MARGIN = 6;
+constexpr int ROW_SPACING = 4;
+// Columns of a tab's grid: a caption and its field, twice.
+constexpr int FIRST_FIELD = 1;
+constexpr int SECOND_CAPTION = 2;
+constexpr int SECOND_FIELD = 3;
+constexpr int GRID_COLUMNS = 4;
 
 std::string Item(const std::string& key, double value) {
     return key + "=" + sim::FormatNumber(value);
@@ -64,6 +65,54 @@ QString State(const UnitStatus& status) {
     if (status.config.faults.unpowered) return "switched off";
     if (status.hung) return "stopped answering";
     return "answering";
+}
+
+// A unit in the list: its name, the program that opened it and what it does.
+QString UnitEntry(const std::string& name, const UnitStatus& status) {
+    return QString("%1 %2: %3")
+        .arg(QString::fromStdString(name), QString::fromStdString(status.program), State(status));
+}
+
+// The chosen unit's live statistics in one line: each count since the unit opened, with its rate
+// once a poll interval has passed.
+QString StatisticsLine(const UnitStatus& status, const Rates* rates) {
+    auto count = [&](const char* statistic, const char* caption, double rate) {
+        QString line = QString("%1 %2").arg(status.Statistic(statistic), 0, 'f', 0).arg(caption);
+        return rates ? line + QString(" (%1/s)").arg(rate, 0, 'f', 1) : line;
+    };
+    return QString("%1, %2, %3; open %4 s")
+        .arg(count("captures", "captures", rates ? rates->captures : 0.0),
+             count("blocks_acknowledged", "blocks", rates ? rates->blocks : 0.0),
+             count("status_reads", "status reads", rates ? rates->statusReads : 0.0))
+        .arg(status.Statistic("uptime"), 0, 'f', 1);
+}
+
+// The line of a unit that has run for hours at full speed. The window makes room for it, so that
+// it keeps its width while the counts grow; a longer line widens it.
+QString LongRunningStatisticsLine() {
+    UnitStatus status;
+    status.statistics = {{"captures", 999999},
+                         {"blocks_acknowledged", 999999},
+                         {"status_reads", 99999999},
+                         {"uptime", 9999.9}};
+    const Rates rates{99.9, 99.9, 99999.9};
+    return StatisticsLine(status, &rates);
+}
+
+QGridLayout* TabGrid(QWidget* tab) {
+    auto* grid = new QGridLayout(tab);
+    grid->setContentsMargins(WINDOW_MARGIN, WINDOW_MARGIN, WINDOW_MARGIN, WINDOW_MARGIN);
+    grid->setVerticalSpacing(ROW_SPACING);
+    grid->setColumnStretch(FIRST_FIELD, 1);
+    grid->setColumnStretch(SECOND_FIELD, 1);
+    return grid;
+}
+
+// A caption for `field`, which a click or its mnemonic focuses.
+QLabel* Caption(const QString& text, QWidget* field) {
+    auto* caption = new QLabel(text, field->parentWidget());
+    caption->setBuddy(field);
+    return caption;
 }
 
 // A value from the unit, unless the user is typing into the field.
@@ -79,25 +128,34 @@ void ShowChecked(QAbstractButton* button, bool checked) {
     button->setChecked(checked);
 }
 
+void ShowIndex(QComboBox* list, int index) {
+    QSignalBlocker blocker(list);
+    list->setCurrentIndex(index);
+}
+
 }  // namespace
 
 BenchWindow::BenchWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Vireo bench");
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(WINDOW_MARGIN, WINDOW_MARGIN, WINDOW_MARGIN, WINDOW_MARGIN);
+    layout->setSpacing(ROW_SPACING);
 
-    units_ = new QTreeWidget(central);
+    units_ = new QComboBox(central);
     units_->setObjectName("units");
-    units_->setColumnCount(COLUMN_COUNT);
-    units_->setHeaderLabels({"Unit", "Program", "State", "Captures/s", "Blocks/s", "Status reads/s"});
-    units_->setRootIsDecorated(false);
-    units_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    units_->setMaximumHeight(fontMetrics().height() * 2 * (UNITS_SHOWN + 1));
-    connect(units_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (!item) return;
-        selected_ = item->text(UNIT).toStdString();
-        if (auto status = statuses_.find(selected_); status != statuses_.end()) ShowSettings(status->second);
+    units_->setPlaceholderText("none running");
+    units_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(units_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        selected_ = units_->itemData(index).toString().toStdString();
+        ShowSelected();
     });
+    auto* unitRow = new QHBoxLayout;
+    unitRow->addWidget(Caption("&Unit", units_));
+    unitRow->addWidget(units_, 1);
+    layout->addLayout(unitRow);
+
     noUnits_ = new QLabel(
         "No simulated instrument is running. Start Vireo on one (vireo --device sim) and it appears here.",
         central);
@@ -105,20 +163,42 @@ BenchWindow::BenchWindow(QWidget* parent) : QMainWindow(parent) {
     noUnits_->setWordWrap(true);
     statistics_ = new QLabel(central);
     statistics_->setObjectName("statistics");
-    layout->addWidget(units_);
+    statistics_->setMinimumWidth(statistics_->fontMetrics().horizontalAdvance(LongRunningStatisticsLine()));
     layout->addWidget(noUnits_);
     layout->addWidget(statistics_);
+    layout->addWidget(MakeProbes());
 
-    auto* inputs = new QHBoxLayout;
-    for (int input = 0; input < sim::INPUT_COUNT; ++input) inputs->addWidget(MakeInputGroup(input));
-    layout->addLayout(inputs);
-    layout->addWidget(MakeUnitGroup());
+    auto* tabs = new QTabWidget(central);
+    tabs->setObjectName("tabs");
+    for (int input = 0; input < sim::INPUT_COUNT; ++input)
+        tabs->addTab(MakeInputTab(input), INPUT_TITLES[input]);
+    tabs->addTab(MakeUnitTab(), "Unit");
+    layout->addWidget(tabs);
     setCentralWidget(central);
-    statusBar();
+    statusBar()->setSizeGripEnabled(false);
 
     connect(&poll_, &QTimer::timeout, this, &BenchWindow::Refresh);
     poll_.start(POLL_INTERVAL_MS);
     Refresh();
+}
+
+void BenchWindow::setVisible(bool visible) {
+    if (visible && !placed_) {
+        placed_ = true;
+        // Placed before the window system sees the window, with the size the layout gives it: a
+        // position given now is the frame's, which the window manager draws around the window. Later
+        // shows keep the place the user gave it.
+        ensurePolished();
+        adjustSize();
+        const QRect area = screen()->availableGeometry();
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const BenchPlacement placement =
+            PlaceBench({area.x(), area.y(), area.width(), area.height()},
+                       {frame.left(), frame.top(), frame.right(), frame.bottom()}, width(), height());
+        resize(placement.width, placement.height);
+        move(placement.frameLeft, placement.frameTop);
+    }
+    QMainWindow::setVisible(visible);
 }
 
 QDoubleSpinBox* BenchWindow::AddNumberItem(QWidget* group, const std::string& key, double minimum,
@@ -136,28 +216,33 @@ QDoubleSpinBox* BenchWindow::AddNumberItem(QWidget* group, const std::string& ke
     return field;
 }
 
-QGroupBox* BenchWindow::MakeInputGroup(int input) {
+QWidget* BenchWindow::MakeProbes() {
+    auto* probes = new QWidget(this);
+    auto* row = new QHBoxLayout(probes);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (int input = 0; input < sim::INPUT_COUNT; ++input) {
+        const std::string key = std::string(INPUT_KEYS[input]) + ".probe";
+        QComboBox*& probe = inputs_[input].probe;
+        probe = new QComboBox(probes);
+        probe->setObjectName(QString::fromStdString(key));
+        for (const ProbeChoice& choice : PROBE_CHOICES) probe->addItem(choice.caption, choice.key);
+        connect(probe, &QComboBox::activated, this,
+                [this, key, probe] { Send(key + "=" + probe->currentData().toString().toStdString()); });
+        unitControls_.push_back(probe);
+        if (input > 0) row->addStretch(1);
+        row->addWidget(Caption(QString("%1 probe").arg(INPUT_TITLES[input]), probe));
+        row->addWidget(probe);
+    }
+    return probes;
+}
+
+QWidget* BenchWindow::MakeInputTab(int input) {
     const std::string key = INPUT_KEYS[input];
-    auto* group = new QGroupBox(INPUT_TITLES[input], this);
-    auto* form = new QFormLayout(group);
+    auto* tab = new QWidget(this);
+    QGridLayout* grid = TabGrid(tab);
     InputControls& controls = inputs_[input];
 
-    auto* probe = new QWidget(group);
-    auto* probeLayout = new QVBoxLayout(probe);
-    probeLayout->setContentsMargins(0, 0, 0, 0);
-    controls.probe = new QButtonGroup(group);
-    for (const ProbeChoice& choice : PROBE_CHOICES) {
-        auto* button = new QRadioButton(choice.caption, probe);
-        button->setObjectName(QString::fromStdString(key + ".probe=" + choice.key));
-        controls.probe->addButton(button, static_cast<int>(choice.probe));
-        probeLayout->addWidget(button);
-        connect(button, &QRadioButton::clicked, this,
-                [this, key, choice] { Send(key + ".probe=" + choice.key); });
-        unitControls_.push_back(button);
-    }
-    form->addRow("Probe to", probe);
-
-    controls.waveform = new QComboBox(group);
+    controls.waveform = new QComboBox(tab);
     controls.waveform->setObjectName(QString::fromStdString(key));
     for (sim::Waveform waveform : WAVEFORMS)
         controls.waveform->addItem(QString::fromUtf8(sim::WaveformName(waveform).data(),
@@ -165,48 +250,53 @@ QGroupBox* BenchWindow::MakeInputGroup(int input) {
     connect(controls.waveform, &QComboBox::activated, this,
             [this, key, combo = controls.waveform] { Send(key + "=" + combo->currentText().toStdString()); });
     unitControls_.push_back(controls.waveform);
-    form->addRow("Waveform", controls.waveform);
 
-    controls.frequency = AddNumberItem(group, key + ".freq", MIN_FREQUENCY, MAX_FREQUENCY, " Hz");
-    controls.amplitude = AddNumberItem(group, key + ".amp", 0.0, MAX_VOLTS, " V");
-    controls.offset = AddNumberItem(group, key + ".offset", -MAX_VOLTS, MAX_VOLTS, " V");
-    controls.noise = AddNumberItem(group, key + ".noise", 0.0, MAX_VOLTS, " V rms");
-    form->addRow("Frequency", controls.frequency);
-    form->addRow("Amplitude", controls.amplitude);
-    form->addRow("Offset", controls.offset);
-    form->addRow("Noise", controls.noise);
-    return group;
+    controls.frequency = AddNumberItem(tab, key + ".freq", MIN_FREQUENCY, MAX_FREQUENCY, " Hz");
+    controls.amplitude = AddNumberItem(tab, key + ".amp", 0.0, MAX_VOLTS, " V");
+    controls.offset = AddNumberItem(tab, key + ".offset", -MAX_VOLTS, MAX_VOLTS, " V");
+    controls.noise = AddNumberItem(tab, key + ".noise", 0.0, MAX_VOLTS, " V rms");
+    grid->addWidget(Caption("&Waveform", controls.waveform), 0, 0);
+    grid->addWidget(controls.waveform, 0, FIRST_FIELD);
+    grid->addWidget(Caption("&Frequency", controls.frequency), 0, SECOND_CAPTION);
+    grid->addWidget(controls.frequency, 0, SECOND_FIELD);
+    grid->addWidget(Caption("&Amplitude", controls.amplitude), 1, 0);
+    grid->addWidget(controls.amplitude, 1, FIRST_FIELD);
+    grid->addWidget(Caption("&Offset", controls.offset), 1, SECOND_CAPTION);
+    grid->addWidget(controls.offset, 1, SECOND_FIELD);
+    grid->addWidget(Caption("&Noise", controls.noise), 2, 0);
+    grid->addWidget(controls.noise, 2, FIRST_FIELD);
+    return tab;
 }
 
-QGroupBox* BenchWindow::MakeUnitGroup() {
-    auto* group = new QGroupBox("Unit", this);
-    auto* form = new QFormLayout(group);
+QWidget* BenchWindow::MakeUnitTab() {
+    auto* tab = new QWidget(this);
+    QGridLayout* grid = TabGrid(tab);
+    auto* switches = new QHBoxLayout;
     auto addSwitch = [&](QCheckBox*& box, const char* name, const char* caption, const char* on,
                          const char* off) {
-        box = new QCheckBox(caption, group);
+        box = new QCheckBox(caption, tab);
         box->setObjectName(name);
         connect(box, &QCheckBox::clicked, this, [this, on, off](bool checked) { Send(checked ? on : off); });
         unitControls_.push_back(box);
+        switches->addWidget(box);
     };
     addSwitch(power_, "power", "Power on", "off=0", "off=1");
     addSwitch(plugged_, "plugged", "Plugged into the port", "absent=0", "absent=1");
     addSwitch(hung_, "hang", "Stopped answering", "hang=0", "hang=off");
-    auto* switches = new QHBoxLayout;
-    switches->addWidget(power_);
-    switches->addWidget(plugged_);
-    switches->addWidget(hung_);
-    form->addRow(switches);
+    switches->addStretch(1);
+    grid->addLayout(switches, 0, 0, 1, GRID_COLUMNS);
 
-    seed_ = new QSpinBox(group);
+    seed_ = new QSpinBox(tab);
     seed_->setObjectName("seed");
     seed_->setRange(0, INT_MAX);
     seed_->setKeyboardTracking(false);
     seed_->setToolTip("Draws the unit's hidden offset and gain errors, and seeds its noise");
     connect(seed_, &QSpinBox::valueChanged, this, [this](int seed) { Send("seed=" + std::to_string(seed)); });
     unitControls_.push_back(seed_);
-    form->addRow("Hidden-error seed", seed_);
+    grid->addWidget(Caption("Hidden-error &seed", seed_), 1, 0);
+    grid->addWidget(seed_, 1, FIRST_FIELD);
 
-    garbage_ = new QDoubleSpinBox(group);
+    garbage_ = new QDoubleSpinBox(tab);
     garbage_->setObjectName("garbage");
     garbage_->setRange(0.0, 1.0);
     garbage_->setSingleStep(GARBAGE_STEP);
@@ -214,23 +304,25 @@ QGroupBox* BenchWindow::MakeUnitGroup() {
     connect(garbage_, &QDoubleSpinBox::valueChanged, this,
             [this](double share) { Send(Item("garbage", share)); });
     unitControls_.push_back(garbage_);
-    form->addRow("Share of garbled statuses", garbage_);
+    grid->addWidget(Caption("Share of &garbled statuses", garbage_), 1, SECOND_CAPTION);
+    grid->addWidget(garbage_, 1, SECOND_FIELD);
 
-    slow_ = new QSpinBox(group);
+    slow_ = new QSpinBox(tab);
     slow_->setObjectName("slow");
     slow_->setRange(0, MAX_SLOW_PASSES);
     slow_->setKeyboardTracking(false);
     connect(slow_, &QSpinBox::valueChanged, this,
             [this](int passes) { Send("slow=" + std::to_string(passes)); });
     unitControls_.push_back(slow_);
-    form->addRow("Passes before a block is ready", slow_);
+    grid->addWidget(Caption("Passes before a &block is ready", slow_), 2, 0);
+    grid->addWidget(slow_, 2, FIRST_FIELD);
 
-    auto* clear = new QPushButton("Clear all faults", group);
+    auto* clear = new QPushButton("&Clear all faults", tab);
     clear->setObjectName("faults=none");
     connect(clear, &QPushButton::clicked, this, [this] { Send("faults=none"); });
     unitControls_.push_back(clear);
-    form->addRow(clear);
-    return group;
+    grid->addWidget(clear, 2, SECOND_CAPTION, 1, GRID_COLUMNS - SECOND_CAPTION);
+    return tab;
 }
 
 void BenchWindow::Refresh() {
@@ -265,39 +357,43 @@ void BenchWindow::Refresh() {
 }
 
 void BenchWindow::ShowUnits() {
-    QSignalBlocker blocker(units_);
-    units_->clear();
-    QTreeWidgetItem* chosen = nullptr;
-    for (const UnitSocket& unit : found_) {
-        const UnitStatus& status = statuses_.at(unit.name);
-        auto* item = new QTreeWidgetItem(units_);
-        item->setText(UNIT, QString::fromStdString(unit.name));
-        item->setText(PROGRAM, QString::fromStdString(status.program));
-        item->setText(STATE, State(status));
-        if (auto rates = rates_.find(unit.name); rates != rates_.end()) {
-            item->setText(CAPTURES, Rate(rates->second.captures));
-            item->setText(BLOCKS, Rate(rates->second.blocks));
-            item->setText(STATUS_READS, Rate(rates->second.statusReads));
+    {
+        // Entries change in place while the same units run, so an open list stays as it is.
+        QSignalBlocker blocker(units_);
+        bool same = units_->count() == static_cast<int>(found_.size());
+        for (int index = 0; same && index < units_->count(); ++index)
+            same = units_->itemData(index).toString().toStdString() == found_[index].name;
+        if (!same) units_->clear();
+        int chosen = found_.empty() ? -1 : 0;
+        for (int index = 0; index < static_cast<int>(found_.size()); ++index) {
+            const std::string& name = found_[index].name;
+            QString entry = UnitEntry(name, statuses_.at(name));
+            if (same) {
+                units_->setItemText(index, entry);
+            } else {
+                units_->addItem(entry, QString::fromStdString(name));
+            }
+            if (name == selected_) chosen = index;
         }
-        if (unit.name == selected_ || (!chosen && item == units_->topLevelItem(0))) chosen = item;
+        units_->setCurrentIndex(chosen);
+        selected_ = chosen < 0 ? std::string() : found_[chosen].name;
     }
-    units_->setCurrentItem(chosen);
-    selected_ = chosen ? chosen->text(UNIT).toStdString() : std::string();
     noUnits_->setVisible(found_.empty());
-    units_->setVisible(!found_.empty());
-    for (QWidget* control : unitControls_) control->setEnabled(chosen != nullptr);
-    if (!chosen) {
+    statistics_->setVisible(!found_.empty());
+    units_->setEnabled(!found_.empty());
+    for (QWidget* control : unitControls_) control->setEnabled(!found_.empty());
+    ShowSelected();
+}
+
+void BenchWindow::ShowSelected() {
+    auto status = statuses_.find(selected_);
+    if (status == statuses_.end()) {
         statistics_->clear();
         return;
     }
-    const UnitStatus& status = statuses_.at(selected_);
-    statistics_->setText(QString("%1: %2 captures, %3 blocks, %4 status reads, open %5 s")
-                             .arg(QString::fromStdString(selected_))
-                             .arg(status.Statistic("captures"))
-                             .arg(status.Statistic("blocks_acknowledged"))
-                             .arg(status.Statistic("status_reads"))
-                             .arg(status.Statistic("uptime"), 0, 'f', 1));
-    ShowSettings(status);
+    auto rates = rates_.find(selected_);
+    statistics_->setText(StatisticsLine(status->second, rates == rates_.end() ? nullptr : &rates->second));
+    ShowSettings(status->second);
 }
 
 void BenchWindow::ShowSettings(const UnitStatus& status) {
@@ -305,13 +401,12 @@ void BenchWindow::ShowSettings(const UnitStatus& status) {
     for (int input = 0; input < sim::INPUT_COUNT; ++input) {
         const InputControls& controls = inputs_[input];
         const sim::Signal& signal = config.signals[input];
-        if (QAbstractButton* probe = controls.probe->button(static_cast<int>(config.probes[input])))
-            ShowChecked(probe, true);
-        {
-            QSignalBlocker blocker(controls.waveform);
-            auto shown = std::find(WAVEFORMS.begin(), WAVEFORMS.end(), signal.waveform);
-            controls.waveform->setCurrentIndex(static_cast<int>(shown - WAVEFORMS.begin()));
-        }
+        auto probe = std::find_if(PROBE_CHOICES.begin(), PROBE_CHOICES.end(), [&](const ProbeChoice& choice) {
+            return choice.probe == config.probes[input];
+        });
+        ShowIndex(controls.probe, static_cast<int>(probe - PROBE_CHOICES.begin()));
+        auto waveform = std::find(WAVEFORMS.begin(), WAVEFORMS.end(), signal.waveform);
+        ShowIndex(controls.waveform, static_cast<int>(waveform - WAVEFORMS.begin()));
         ShowValue(controls.frequency, signal.frequency);
         ShowValue(controls.amplitude, signal.amplitude);
         ShowValue(controls.offset, signal.offset);

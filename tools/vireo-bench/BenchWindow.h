@@ -1,6 +1,8 @@
 // The bench window: the running simulated instruments with their live statistics, and for the
 // chosen one what each input's probe is connected to, the signal generator's settings, and the
-// unit's power, plug and faults. Every change goes to the unit at once.
+// unit's power, plug and faults. Every change goes to the unit at once. The window is small and
+// opens in the screen's top-left corner, clear of the program's windows, which are centred; the
+// probes, which the program's calibration asks the user to move, are always in view.
 #pragma once
 
 #include <QMainWindow>
@@ -14,14 +16,11 @@
 #include "BenchClient.h"
 #include "Digitizer.h"
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QGroupBox;
 class QLabel;
 class QSpinBox;
-class QTreeWidget;
 
 namespace vireo::simbench {
 
@@ -35,9 +34,12 @@ public:
 
     static constexpr int POLL_INTERVAL_MS = 500;
 
+    // The first show places the window in the top-left corner of its screen's free area.
+    void setVisible(bool visible) override;
+
 private:
     struct InputControls {
-        QButtonGroup* probe = nullptr;
+        QComboBox* probe = nullptr;
         QComboBox* waveform = nullptr;
         QDoubleSpinBox* frequency = nullptr;
         QDoubleSpinBox* amplitude = nullptr;
@@ -45,17 +47,19 @@ private:
         QDoubleSpinBox* noise = nullptr;
     };
 
-    QGroupBox* MakeInputGroup(int input);
-    QGroupBox* MakeUnitGroup();
+    QWidget* MakeProbes();
+    QWidget* MakeInputTab(int input);
+    QWidget* MakeUnitTab();
     QDoubleSpinBox* AddNumberItem(QWidget* group, const std::string& key, double minimum, double maximum,
                                   const QString& suffix);
     void ShowUnits();
+    void ShowSelected();
     void ShowSettings(const UnitStatus& status);
     const UnitSocket* SelectedUnit() const;
     // Sends one change to the chosen unit, then shows what the unit made of it.
     void Send(const std::string& options);
 
-    QTreeWidget* units_ = nullptr;
+    QComboBox* units_ = nullptr;
     QLabel* noUnits_ = nullptr;
     QLabel* statistics_ = nullptr;
     std::vector<QWidget*> unitControls_;  // enabled only while a unit is chosen
@@ -73,6 +77,7 @@ private:
     std::map<std::string, Rates> rates_;
     std::map<std::string, UnitStatus> rateBases_;  // the status each unit's rates count from
     std::string selected_;
+    bool placed_ = false;
 };
 
 }  // namespace vireo::simbench
