@@ -29,6 +29,13 @@ int32_t Pixels(double value) {
 
 }  // namespace
 
+InnerSize DefaultInnerSize() {
+    // The arranged size does not depend on where the windows were or on the screen.
+    const WindowBox panel{0, 0, PANEL_WIDTH_TWIPS, PANEL_HEIGHT_TWIPS};
+    const WindowBox main = ArrangeWindowBoxes(WindowBox{}, panel, 0, 0).main;
+    return {RoundToInt(main.width / TWIPS_PER_PIXEL), RoundToInt(main.height / TWIPS_PER_PIXEL)};
+}
+
 std::string RecordCsv(const WaveformRecord& record) {
     ResetState();
     InitTables();

@@ -10,9 +10,13 @@
 
 namespace vireo::vroconv {
 
-// The inner size of the program's main window when it first opens (its box of 6870 x 6345 twips).
-inline constexpr int32_t DEFAULT_INNER_WIDTH = 458;
-inline constexpr int32_t DEFAULT_INNER_HEIGHT = 423;
+// The inner size in pixels of the program's main window when it first opens: start-up arranges the
+// windows before they show, which leaves the main window as the window layout arranges it, all of it
+// inner area where no window manager frames it.
+struct InnerSize {
+    int32_t width = 0, height = 0;
+};
+InnerSize DefaultInnerSize();
 // Where the main window puts the top of its screens.
 inline constexpr int32_t SCREEN_TOP = 24;
 

@@ -38,7 +38,8 @@ constexpr const char* HELP =
     "  --png OUT.png  draw the screens as Vireo shows them right after loading FILE (the main\n"
     "                 screen over the overview strip, or the single screen), through plotdraw\n"
     "  --size WxH     the inner size in pixels of Vireo's main window the screens are laid out\n"
-    "                 for (default 458x423, the window's size when it first opens)\n"
+    "                 for (default %dx%d, the window as it first opens where no window manager\n"
+    "                 frames it)\n"
     "  --help         show this text\n"
     "\n"
     "Several of --check, --csv and --png may be given together. An invalid file writes nothing.\n"
@@ -49,7 +50,7 @@ struct Options {
     std::string input;
     bool check = false;
     std::string csv, png;
-    int32_t width = vroconv::DEFAULT_INNER_WIDTH, height = vroconv::DEFAULT_INNER_HEIGHT;
+    int32_t width = vroconv::DefaultInnerSize().width, height = vroconv::DefaultInnerSize().height;
     bool help = false;
 };
 
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
     if (options->help) {
-        std::printf("%s\n%s", USAGE, HELP);
+        std::printf("%s\n", USAGE);
+        std::printf(HELP, vroconv::DefaultInnerSize().width, vroconv::DefaultInnerSize().height);
         return 0;
     }
 

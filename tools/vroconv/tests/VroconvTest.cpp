@@ -113,6 +113,24 @@ TEST_F(VroconvTest, CheckSaysWhetherAndWhy) {
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
+// Without --size the screens are laid out for the main window as the program opens it, frame and
+// all where no window manager adds one, and the help names that size.
+TEST_F(VroconvTest, DefaultSizeIsTheMainWindowsOwn) {
+    const QSize box = main->frameGeometry().size();
+    const std::string opened = std::to_string(box.width()) + "x" + std::to_string(box.height());
+    const ToolRun help = Vroconv("--help");
+    EXPECT_NE(help.output.find("(default " + opened + ","), std::string::npos) << help.output;
+
+    Capture();
+    const std::string file = Write("opened.vro");
+    ASSERT_EQ(Vroconv(Quoted(file) + " --png " + Quoted(folder / "default.png")).status, 0);
+    ASSERT_EQ(Vroconv(Quoted(file) + " --png " + Quoted(folder / "opened.png") + " --size " + opened).status,
+              0);
+    const std::string byDefault = ReadBytes(folder / "default.png"),
+                      bySize = ReadBytes(folder / "opened.png");
+    EXPECT_TRUE(byDefault == bySize) << PictureDifference(byDefault, bySize);
+}
+
 TEST_F(VroconvTest, CsvHoldsTheRecordInSecondsAndVolts) {
     struct Case {
         const char* name;
