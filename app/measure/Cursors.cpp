@@ -19,10 +19,6 @@ constexpr int VERTICAL_DIVISIONS = 8;
 // The spectrum's right edge is half the stored sample rate; 50 stored samples per division.
 constexpr double SAMPLES_PER_DIV = SAMPLES_PER_DIVISION;
 
-constexpr const char* TIME_LABEL = "Time= ";
-constexpr const char* FREQUENCY_LABEL = "    frequency= ";
-constexpr const char* VOLT_A_LABEL = "    CH.A Volt= ";
-constexpr const char* VOLT_B_LABEL = "    CH.B Volt= ";
 constexpr const char* SPAN_LABEL = "Block of frequency = ";
 constexpr const char* SPECTRUM_POINT_LABEL = " FFT Point of frequency = ";
 

@@ -28,6 +28,11 @@ std::string FormatF1(double value);  // "#####0.0"
 std::string TimeText(double seconds);
 std::string FrequencyText(double hertz);
 std::string VoltageText(double volts);
+// The labels of the time-domain readout: time, frequency, then each shown channel's voltage.
+inline constexpr const char* TIME_LABEL = "Time= ";
+inline constexpr const char* FREQUENCY_LABEL = "    frequency= ";
+inline constexpr const char* VOLT_A_LABEL = "    CH.A Volt= ";
+inline constexpr const char* VOLT_B_LABEL = "    CH.B Volt= ";
 
 // Each returns true and sets `status` when the status bar text changes. W and H are the screen's
 // inner size in pixels. The caller sets cursors.cursorDragging (0 on a press, 1 while dragging)

@@ -12,6 +12,9 @@
 
 #include "WidgetFixture.h"
 #include "measure/Cursors.h"
+#include "ui/BusyWindow.h"
+#include "ui/StatusTexts.h"
+#include "ui/WindowFonts.h"
 
 namespace vireo::test {
 
@@ -286,7 +289,7 @@ void ToggleAccessibly(QWidget* control) {
     accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
-QWidget* ToolbarButton(MainWindow* main, const char* key) {
+QWidget* ToolButtonFor(MainWindow* main, const char* key) {
     return main->findChild<QToolBar*>("Toolbar1")->widgetForAction(main->toolbarAction(key));
 }
 
@@ -310,10 +313,10 @@ TEST_F(WidgetTest, StateFollowsControlsToggledThroughAccessibility) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.couplingB == COUPLING_DC; }, 1000));
 
     const int32_t grid = s.mainGraph.gridOn;
-    ToggleAccessibly(ToolbarButton(main, "gride"));
+    ToggleAccessibly(ToolButtonFor(main, "gride"));
     EXPECT_EQ(s.mainGraph.gridOn, grid == 0 ? 1 : 0);
     EXPECT_EQ(main->toolbarAction("gride")->isChecked(), s.mainGraph.gridOn == 1);
-    ToggleAccessibly(ToolbarButton(main, "fft"));
+    ToggleAccessibly(ToolButtonFor(main, "fft"));
     EXPECT_EQ(s.fftView, 1);
     EXPECT_TRUE(main->toolbarAction("fft")->isChecked());
 
@@ -323,6 +326,66 @@ TEST_F(WidgetTest, StateFollowsControlsToggledThroughAccessibility) {
     EXPECT_EQ(s.fftView, 1);
     EXPECT_EQ(s.mainGraph.gridOn, grid == 0 ? 1 : 0);
     EXPECT_EQ(s.showB, 1);
+}
+
+// Every caption and list item of the panel shows whole in its control, in the control's own font
+// as laid out; so do the busy window's texts.
+TEST_F(WidgetTest, PanelTextsFitTheirControls) {
+    const QList<QWidget*> children = panel->centralWidget()->findChildren<QWidget*>();
+    std::vector<QWidget*> widgets(children.begin(), children.end());
+    BusyWindow busy;
+    for (QLabel* label : busy.findChildren<QLabel*>()) widgets.push_back(label);
+    int texts = 0;
+    for (QWidget* widget : widgets) {
+        std::vector<QString> captions = Captions(widget);
+        if (widget == panel->command1(0)) captions.push_back("STOP");
+        for (const QString& caption : captions) {
+            ++texts;
+            EXPECT_LE(widget->fontMetrics().horizontalAdvance(caption), CaptionWidth(widget))
+                << widget->objectName().toStdString() << ": " << caption.toStdString();
+        }
+    }
+    EXPECT_GT(texts, 36 + 36 + 4 * 9 + 12);
+    // The font is the Part's height, 8.25 points.
+    EXPECT_EQ(panel->triggerList(2)->font().pixelSize(), 11);
+    EXPECT_EQ(panel->findChild<QLabel*>("Label2")->font().pixelSize(), 13);
+}
+
+// The two-channel cursor readout at its widest fits the status bar of the arranged main window;
+// the toolbar's captions are drawn at the window's own font size, fit their pictures, and all
+// seventeen buttons show.
+TEST_F(WidgetTest, MainWindowTextsFitAtTheArrangedSize) {
+    QLabel* status = main->findChild<QLabel*>("StatusText");
+    const int room = status->contentsRect().width();
+    for (const ScreenWidget* screen : {main->picture1(), main->picture3()})
+        for (const std::string& readout : CursorReadoutShapes(screen->width(), main->height() - 44))
+            ASSERT_LE(status->fontMetrics().horizontalAdvance(QString::fromStdString(readout)), room)
+                << readout;
+
+    // A real drag across the whole main screen at the fastest TIME B, both channels shown.
+    panel->check1(1)->click();
+    Choose(panel->combo1(0), 0);
+    ScreenWidget* screen = main->picture1();
+    QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    const QPoint far(screen->width() - 2, screen->height() - 2);
+    QMouseEvent drag(QEvent::MouseMove, far, far, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(screen, &drag);
+    ASSERT_NE(main->StatusText().indexOf("CH.B Volt= "), -1);
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(main->StatusText()), room)
+        << main->StatusText().toStdString();
+    EXPECT_EQ(status->font().pixelSize(), 11);
+
+    const QFont& captions = main->ToolbarCaptionFont();
+    EXPECT_GE(captions.pixelSize(), status->font().pixelSize());
+    QToolBar* toolbar = main->findChild<QToolBar*>("Toolbar1");
+    for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
+        EXPECT_LE(QFontMetrics(captions).horizontalAdvance(button.caption), TOOLBAR_CAPTION_ROOM)
+            << button.key;
+        QWidget* shown = toolbar->widgetForAction(main->toolbarAction(button.key));
+        ASSERT_NE(shown, nullptr) << button.key;
+        EXPECT_TRUE(shown->isVisible()) << button.key;
+        EXPECT_LE(shown->geometry().right(), toolbar->width() - 1) << button.key;
+    }
 }
 
 TEST_F(WidgetTest, CaptureTimerRunsCycles) {

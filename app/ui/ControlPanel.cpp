@@ -6,6 +6,7 @@
 #include "acquisition/InstrumentState.h"
 #include "acquisition/Rounding.h"
 #include "ui/PanelLayout.h"
+#include "ui/WindowFonts.h"
 
 namespace vireo {
 
@@ -40,6 +41,8 @@ void PlaceFromLayout(QWidget* client) {
         widget->raise();
     }
 }
+
+constexpr double SOURCE_LABEL_POINTS = 9.75;
 
 // After SetBox the panel's place is looked at every PLACE_CHECK_MS for as long as a window manager
 // may take to place it; one that keeps moving it elsewhere is left to it after a few tries.
@@ -89,10 +92,7 @@ ControlPanel::ControlPanel() {
         connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
     }
 
-    // The panel's controls are laid out for a small dialog font.
-    QFont panelFont = font();
-    panelFont.setPixelSize(11);
-    setFont(panelFont);
+    setFont(PartFont(DIALOG_FONT_POINTS));
 
     client_ = new QWidget(this);
     client_->setFixedSize(PANEL_WIDTH_TWIPS / TWIPS_PER_PIXEL, PANEL_HEIGHT_TWIPS / TWIPS_PER_PIXEL);
@@ -113,9 +113,7 @@ ControlPanel::ControlPanel() {
         });
         triggerLists_[static_cast<size_t>(i)] = list;
     }
-    QFont sourceFont = labels_[1]->font();
-    sourceFont.setPixelSize(13);
-    labels_[1]->setFont(sourceFont);
+    labels_[1]->setFont(PartFont(SOURCE_LABEL_POINTS));
     for (int i = 0; i < 2; ++i) {
         QPushButton* button = new QPushButton(i == 0 ? RUN_CAPTION_RUNNING : "AUTO SET", frame7);
         button->setObjectName(QString("Command1(%1)").arg(i));
@@ -214,6 +212,24 @@ void ControlPanel::FillControlLists() {
     fill(triggerLists_[1], std::array{"CH1", "CH2", "EXT"});
     fill(triggerLists_[2], std::array{"Positive", "Negative"});
     fill(triggerLists_[3], std::array{"AC", "TV-H", "TV-V"});
+    FitFont();
+}
+
+void ControlPanel::FitFont() {
+    // Every caption and list item in its own size (the "Source" label is larger), both captions of
+    // the run/stop button.
+    const auto fits = [this](const QFont& candidate) {
+        for (QWidget* widget : client_->findChildren<QWidget*>()) {
+            std::vector<QString> captions = Captions(widget);
+            if (widget == command1_[0]) captions = {RUN_CAPTION_RUNNING, RUN_CAPTION_STOPPED};
+            if (captions.empty()) continue;
+            QFont own = candidate;
+            own.setPixelSize(widget->font().pixelSize());
+            if (WidestText(own, captions) > CaptionWidth(widget)) return false;
+        }
+        return true;
+    };
+    setFont(NarrowedToFit(PartFont(DIALOG_FONT_POINTS), fits));
 }
 
 void ControlPanel::ApplyView(const ControlsView& view) {

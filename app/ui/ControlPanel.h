@@ -66,6 +66,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The panel's font: the Parts' dialog font, narrowed as far as its captions and list items need
+    // to show whole in their controls.
+    void FitFont();
     void CheckPlace();
 
     QWidget* client_;

@@ -5,55 +5,46 @@
 #include <QPixmap>
 
 #include "acquisition/Rounding.h"
+#include "ui/StatusTexts.h"
+#include "ui/WindowFonts.h"
 
 namespace vireo {
 
 namespace {
 
-constexpr int TOOLBAR_HEIGHT = 27;  // pixels
-constexpr int STATUS_HEIGHT = 19;   // pixels
-constexpr int SCREEN_LEFT = 32;     // 480 twips
-constexpr int SCREEN_TOP = 24;      // 360 twips
-constexpr int SLIDER_WIDTH = 18;    // 270 twips
-constexpr int SLIDER_B_LEFT = 16;   // 240 twips
-constexpr int ICON_SIZE = 18;
+constexpr int TOOLBAR_HEIGHT = 27;     // pixels
+constexpr int STATUS_HEIGHT = 19;      // pixels
+constexpr int SCREEN_LEFT = 32;        // 480 twips
+constexpr int SCREEN_TOP = 24;         // 360 twips
+constexpr int SLIDER_WIDTH = 18;       // 270 twips
+constexpr int SLIDER_B_LEFT = 16;      // 240 twips
+constexpr int STATUS_TEXT_INDENT = 2;  // pixels between the status bar's edges and its text
 const QColor MAIN_CURSOR_COLOUR(0, 255, 0);
 const QColor SINGLE_CURSOR_COLOUR(255, 255, 0);
+const QColor PLATE_COLOUR(20, 20, 20);
 
-// Our own toolbar pictures: a short label on a small plate, in the colours of the screens.
-QIcon ToolbarIcon(const char* key) {
-    struct Face {
-        const char* key;
-        const char* label;
-        QColor colour;
-    };
-    static const Face faces[] = {
-        {"exit", "EX", QColor(220, 60, 60)},        {"load", "LD", QColor(90, 160, 230)},
-        {"save", "SV", QColor(90, 160, 230)},       {"pic", "PIC", QColor(120, 200, 120)},
-        {"clipboard", "CB", QColor(120, 200, 120)}, {"print", "PR", QColor(120, 200, 120)},
-        {"fft", "FFT", QColor(0, 220, 220)},        {"dual", "DW", QColor(230, 230, 230)},
-        {"scroll", "RL", QColor(230, 230, 230)},    {"gride", "#", QColor(160, 160, 160)},
-        {"line", "/", QColor(255, 255, 255)},       {"linear", "~", QColor(255, 255, 255)},
-        {"safe", "OK", QColor(240, 200, 60)},       {"cal", "CAL", QColor(240, 200, 60)},
-        {"auto", "AS", QColor(240, 200, 60)},       {"probe1", "1x", QColor(255, 0, 255)},
-        {"probe2", "10x", QColor(255, 0, 255)},
-    };
-    const Face* face = &faces[0];
-    for (const Face& candidate : faces)
-        if (qstrcmp(candidate.key, key) == 0) face = &candidate;
-    QPixmap pixmap(ICON_SIZE, ICON_SIZE);
+// A toolbar picture: the button's caption on a dark plate edged in its colour.
+QIcon ToolbarIcon(const ToolbarButton& button, const QFont& captionFont) {
+    const QColor colour = QColor::fromRgb(button.colour);
+    QPixmap pixmap(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(20, 20, 20));
-    painter.setPen(QPen(face->colour, 1.5));
-    painter.drawRoundedRect(QRectF(1, 1, ICON_SIZE - 2, ICON_SIZE - 2), 3, 3);
-    QFont font = painter.font();
-    font.setPixelSize(qstrlen(face->label) > 2 ? 7 : 9);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, ICON_SIZE, ICON_SIZE), Qt::AlignCenter, face->label);
+    painter.setBrush(PLATE_COLOUR);
+    painter.setPen(QPen(colour, 1.5));
+    painter.drawRoundedRect(QRectF(1, 1, TOOLBAR_ICON_SIZE - 2, TOOLBAR_ICON_SIZE - 2), 3, 3);
+    painter.setFont(captionFont);
+    painter.drawText(QRect(0, 0, TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE), Qt::AlignCenter, button.caption);
     return QIcon(pixmap);
+}
+
+// The captions of the toolbar's pictures at the window's own font size, as narrow as they need.
+QFont FittedCaptionFont() {
+    std::vector<QString> captions;
+    for (const ToolbarButton& button : TOOLBAR_BUTTONS) captions.push_back(button.caption);
+    return NarrowedToFit(PartFont(DIALOG_FONT_POINTS, true), [&](const QFont& font) {
+        return WidestText(font, captions) <= TOOLBAR_CAPTION_ROOM;
+    });
 }
 
 // The buttons whose pressed look shows a setting.
@@ -79,17 +70,19 @@ QMargins FrameMargins(const QWidget* window) {
 MainWindow::MainWindow() {
     setObjectName("mainform");
     setWindowTitle(MAIN_CAPTION);
+    setFont(PartFont(DIALOG_FONT_POINTS));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     toolbar1_ = new QToolBar(this);
     toolbar1_->setObjectName("Toolbar1");
-    toolbar1_->setIconSize(QSize(ICON_SIZE, ICON_SIZE));
+    toolbar1_->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
+    captionFont_ = FittedCaptionFont();
     toolbar1_->setMovable(false);
     // Seventeen buttons share the window's width: keep them tight.
     toolbar1_->setStyleSheet(
-        "QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; margin: 0px; }");
+        "QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 0px; margin: 0px; }");
     for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
-        QAction* action = toolbar1_->addAction(ToolbarIcon(button.key), button.tooltip);
+        QAction* action = toolbar1_->addAction(ToolbarIcon(button, captionFont_), button.tooltip);
         action->setObjectName(button.key);
         action->setToolTip(button.tooltip);
         const QString key = button.key;
@@ -140,9 +133,9 @@ MainWindow::MainWindow() {
     statusBar1_ = new QStatusBar(this);
     statusBar1_->setObjectName("StatusBar1");
     statusBar1_->setSizeGripEnabled(false);
+    // The text is placed by the window (resizeEvent), so that its width is known before it shows.
     statusText_ = new QLabel(" ", statusBar1_);
     statusText_->setObjectName("StatusText");
-    statusBar1_->addWidget(statusText_, 1);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName("Timer1");
@@ -156,6 +149,24 @@ MainWindow::MainWindow() {
 
     setMinimumSize(1, 1);
     SetBox(WindowBox{1380, 1560, 6870, 6345});
+}
+
+void MainWindow::FitFont() {
+    const QMargins frame = FrameMargins(this);
+    if (frame == fittedFrame_) return;
+    fittedFrame_ = frame;
+    const int width = Pixels(MAIN_ARRANGED_WIDTH / TWIPS_PER_PIXEL) - frame.left() - frame.right();
+    const int height = Pixels(double(PANEL_HEIGHT_TWIPS) / TWIPS_PER_PIXEL) - frame.top() - frame.bottom();
+    const ScreensLayout arranged = LayoutScreens(width, height);
+    std::vector<QString> readouts;
+    for (const auto& [screenWidth, screenHeight] :
+         {std::pair(arranged.picture1Width, arranged.picture1Height),
+          std::pair(arranged.picture3Width, arranged.picture3Height)})
+        for (const std::string& readout : CursorReadoutShapes(Pixels(screenWidth), Pixels(screenHeight)))
+            readouts.push_back(QString::fromStdString(readout));
+    const int room = width - 2 * STATUS_TEXT_INDENT - 2 * statusText_->margin();
+    setFont(NarrowedToFit(PartFont(DIALOG_FONT_POINTS),
+                          [&](const QFont& font) { return WidestText(font, readouts) <= room; }));
 }
 
 void MainWindow::SetStatusText(const QString& text) {
@@ -222,6 +233,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     toolbar1_->setGeometry(0, 0, width(), TOOLBAR_HEIGHT);
     statusBar1_->setGeometry(0, height() - STATUS_HEIGHT, width(), STATUS_HEIGHT);
+    statusText_->setGeometry(STATUS_TEXT_INDENT, 0, width() - 2 * STATUS_TEXT_INDENT, STATUS_HEIGHT);
     emit LayoutNeeded();
 }
 
@@ -230,6 +242,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     // The window manager has just framed the window: the box set earlier counted no frame.
     if (windowState() == Qt::WindowNoState && size() == setSize_ && FrameMargins(this) != setFrame_) {
         SetBox(setBox_);
+        if (fittedFrame_ != QMargins(-1, -1, -1, -1)) FitFont();
         return;
     }
     if (settling_->isActive()) emit LayoutNeeded();

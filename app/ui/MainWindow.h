@@ -20,30 +20,36 @@ namespace vireo {
 
 inline constexpr const char* MAIN_CAPTION = "PC BASED DIGITAL STORAGE OSCILLOSCOPE VIREO";
 
-// The toolbar buttons, left to right: key and tooltip.
+// The toolbar buttons, left to right: key, tooltip, and our own picture for it: a short caption on
+// a plate in the colours of the screens (0xRRGGBB).
 struct ToolbarButton {
     const char* key;
     const char* tooltip;
+    const char* caption;
+    uint32_t colour;
 };
 inline constexpr std::array<ToolbarButton, 17> TOOLBAR_BUTTONS = {{
-    {"exit", "Exit"},
-    {"load", "Load"},
-    {"save", "Save"},
-    {"pic", "Save Pic"},
-    {"clipboard", "Copy Clipboard"},
-    {"print", "Print"},
-    {"fft", "FFT"},
-    {"dual", "Dual Window"},
-    {"scroll", "Scroll mode Long Record"},
-    {"gride", "Grid on-off"},
-    {"line", "Line or Dot"},
-    {"linear", "Linear"},
-    {"safe", "Fail Safe Check Mode"},
-    {"cal", "Auto Cal"},
-    {"auto", "Auto Setup"},
-    {"probe1", "Probe 1:1"},
-    {"probe2", "Probe 10:1"},
+    {"exit", "Exit", "EX", 0xDC3C3C},
+    {"load", "Load", "LD", 0x5AA0E6},
+    {"save", "Save", "SV", 0x5AA0E6},
+    {"pic", "Save Pic", "PIC", 0x78C878},
+    {"clipboard", "Copy Clipboard", "CB", 0x78C878},
+    {"print", "Print", "PR", 0x78C878},
+    {"fft", "FFT", "FFT", 0x00DCDC},
+    {"dual", "Dual Window", "DW", 0xE6E6E6},
+    {"scroll", "Scroll mode Long Record", "RL", 0xE6E6E6},
+    {"gride", "Grid on-off", "#", 0xA0A0A0},
+    {"line", "Line or Dot", "/", 0xFFFFFF},
+    {"linear", "Linear", "~", 0xFFFFFF},
+    {"safe", "Fail Safe Check Mode", "OK", 0xF0C83C},
+    {"cal", "Auto Cal", "CAL", 0xF0C83C},
+    {"auto", "Auto Setup", "AS", 0xF0C83C},
+    {"probe1", "Probe 1:1", "1x", 0xFF00FF},
+    {"probe2", "Probe 10:1", "10x", 0xFF00FF},
 }};
+// The pictures' size and the room their captions have inside the plate, in pixels.
+inline constexpr int TOOLBAR_ICON_SIZE = 22;
+inline constexpr int TOOLBAR_CAPTION_ROOM = TOOLBAR_ICON_SIZE - 4;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -60,6 +66,13 @@ public:
 
     void SetStatusText(const QString& text);
     QString StatusText() const;
+
+    // The window's font: the Parts' dialog font, narrowed as far as the widest cursor readout needs
+    // to show whole in the status bar when the window has its arranged size (7000 x 6015 twips with
+    // the frame it has now). Reads the state's tables: call it once they are built.
+    void FitFont();
+    // The font of the toolbar pictures' captions.
+    const QFont& ToolbarCaptionFont() const { return captionFont_; }
 
     // Sizes and places the screens and sliders from the main window's inner size.
     void ApplyScreensLayout(const ScreensLayout& layout);
@@ -100,6 +113,8 @@ private:
     QLabel* statusText_;
     QTimer* timer1_;
     std::map<QString, QAction*> actions_;
+    QFont captionFont_;
+    QMargins fittedFrame_{-1, -1, -1, -1};  // the frame the window's font was fitted with
     // The last box set, the frame it was set with and the inner size that resulted.
     WindowBox setBox_;
     QMargins setFrame_;

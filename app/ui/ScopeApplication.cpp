@@ -185,6 +185,8 @@ void ScopeApplication::ArrangeWindows() {
         ArrangeWindowBoxes(main_->Box(), panel_->Box(), ScreenWidthTwips(), ScreenHeightTwips());
     main_->SetBox(arranged.main);
     panel_->SetBox(arranged.panel);
+    // Its status bar's font is chosen for this size.
+    main_->FitFont();
 }
 
 void ScopeApplication::ShowControlPanel() {
