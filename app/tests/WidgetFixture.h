@@ -1,10 +1,14 @@
-// The real program's windows in this process, started as the program starts them (without the
-// splash), against the scripted instrument, in a working folder of their own.
+// The one fixture of the tests of the real program's windows in this process: started as the
+// program starts them (without the splash), against the scripted instrument, as a calibrated unit,
+// in a working folder of their own. Every message box and file dialog is recorded and answered from
+// the test's queue, or with the test's standing answer when the queue is empty.
 #pragma once
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +24,16 @@ namespace vireo::test {
 // The calibration defaults with the stored flag set, in the file's own form.
 inline constexpr const char* CALIBRATED_CONFIG =
     " 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 0 \r\n 0 \r\n 1 \r\n";
+
+// The main of a test program of the windows: Qt's offscreen platform, and no printer to be found,
+// whatever the machine has installed.
+inline int RunWindowTests(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("CUPS_SERVER", "/nonexistent/vireo-test/cups.sock");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
 
 class ScopeWindowsTest : public ::testing::Test {
 protected:
@@ -37,7 +51,20 @@ protected:
         std::ofstream(workFolder / "Vireo.ini", std::ios::binary) << CALIBRATED_CONFIG;
         SetMessageHandler([this](const MessageRequest& request) {
             messages.push_back(request.text);
-            return answer;
+            requests.push_back(request);
+            OnQuestion();
+            if (answers.empty()) return answer;
+            const MessageAnswer next = answers.front();
+            answers.pop_front();
+            return next;
+        });
+        SetFileDialogHandler([this](const FileDialogRequest& request) {
+            dialogs.push_back(request);
+            OnQuestion();
+            if (fileNames.empty()) return fileName;
+            const std::string next = fileNames.front();
+            fileNames.pop_front();
+            return next;
         });
         scope = std::make_unique<ScopeApplication>(false);
         scope->Start();
@@ -47,8 +74,20 @@ protected:
     void TearDown() override {
         scope.reset();
         SetMessageHandler(nullptr);
+        SetFileDialogHandler(nullptr);
         std::filesystem::current_path(previousFolder);
         std::filesystem::remove_all(workFolder);
+    }
+
+    // Runs when a message box or a file dialog is asked, before it is answered.
+    virtual void OnQuestion() {}
+
+    void Toolbar(const char* key) { main->toolbarAction(key)->trigger(); }
+    void Menu(const char* name) { panel->menuAction(name)->trigger(); }
+    void ClearQuestions() {
+        messages.clear();
+        requests.clear();
+        dialogs.clear();
     }
 
     InstrumentState& s = state;
@@ -56,8 +95,15 @@ protected:
     std::unique_ptr<ScopeApplication> scope;
     MainWindow* main = nullptr;
     ControlPanel* panel = nullptr;
+    // The message boxes asked: their texts, and the whole requests.
     std::vector<std::string> messages;
+    std::vector<MessageRequest> requests;
+    std::deque<MessageAnswer> answers;
     MessageAnswer answer = MessageAnswer::Ok;
+    // The file dialogs asked, and the names they give ("" cancels).
+    std::vector<FileDialogRequest> dialogs;
+    std::deque<std::string> fileNames;
+    std::string fileName;
     std::filesystem::path workFolder, previousFolder;
 };
 

@@ -1,11 +1,14 @@
 // The fail-safe window in the real program: toolbar "safe", LOAD, the close timer, the verdict.
-#include "ProgramWindowFixture.h"
+#include <QTest>
+
+#include "FileTestSupport.h"
+#include "WidgetFixture.h"
 #include "failsafe/SafeWindow.h"
 #include "files/WaveformFile.h"
 
 namespace vireo::test {
 
-class SafeWindowTest : public ProgramWindowTest {
+class SafeWindowTest : public ScopeWindowsTest {
 protected:
     // A reference recorded from the single screen as it shows the present samples; at position 0
     // the screen shows the samples unscaled.
@@ -15,7 +18,7 @@ protected:
         for (int i = 0; i < SAMPLES_PER_BLOCK; ++i) s.rawSamplesA[i] = 60 + (i / 30) % 2 * 60;
         scope->ApplySettingsToControls();
         scope->RefreshScreens();
-        const std::string path = folder / "reference.vro";
+        const std::string path = workFolder / "reference.vro";
         std::string error;
         EXPECT_TRUE(WriteWaveformFile(path, error)) << error;
         return path;
@@ -28,7 +31,7 @@ protected:
 };
 
 TEST_F(SafeWindowTest, ShowJudgeHideAndShowAgain) {
-    answer = RecordReference();
+    fileName = RecordReference();
     s.dualWindow = 1;
     scope->ApplySettingsToControls();
     Toolbar("safe");
@@ -69,12 +72,12 @@ TEST_F(SafeWindowTest, ShowJudgeHideAndShowAgain) {
 }
 
 TEST_F(SafeWindowTest, NoFileOrABadFileSwitchesTheCheckOff) {
-    std::string broken = folder / "broken.vro";
+    std::string broken = workFolder / "broken.vro";
     WriteBytes(broken, " 1 \r\n");
     for (const std::string& choice : {std::string(), broken}) {
         SCOPED_TRACE(choice);
         messages.clear();
-        answer = choice;
+        fileName = choice;
         const int32_t timebase = s.timebaseIndex;
         Toolbar("safe");
         EXPECT_EQ(s.failSafeActive, 0);
@@ -91,7 +94,7 @@ TEST_F(SafeWindowTest, NoFileOrABadFileSwitchesTheCheckOff) {
 }
 
 TEST_F(SafeWindowTest, ClosingTheWindowUnloadsIt) {
-    answer = RecordReference();
+    fileName = RecordReference();
     Toolbar("safe");
     QPointer<SafeWindow> window = Window();
     ASSERT_TRUE(window);
@@ -113,8 +116,5 @@ TEST_F(SafeWindowTest, ClosingTheWindowUnloadsIt) {
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vireo::test::RunWindowTests(argc, argv);
 }

@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ProgramWindowFixture.h"
+#include "FileTestSupport.h"
+#include "WidgetFixture.h"
 #include "files/WaveformFile.h"
 
 namespace vireo::test {
@@ -15,7 +16,7 @@ std::vector<uint32_t> PixelsOf(const ScreenSurface& surface) {
 
 }  // namespace
 
-class FileWindowsTest : public ProgramWindowTest {
+class FileWindowsTest : public ScopeWindowsTest {
 protected:
     // A capture of both channels at 1 ms/div, on screen.
     void ShowCapture() {
@@ -46,9 +47,9 @@ TEST_F(FileWindowsTest, SaveThenLoadShowsTheSameScreensAndHoldsAcquisition) {
 
     ShowCapture();
     const std::vector<uint32_t> picture = PixelsOf(screens.picture1);
-    answer = folder / "capture.vro";
+    fileName = workFolder / "capture.vro";
     Toolbar("save");
-    ASSERT_TRUE(std::filesystem::exists(answer));
+    ASSERT_TRUE(std::filesystem::exists(fileName));
     EXPECT_EQ(dialogs.back().title, "Graph and Config Save");
     EXPECT_TRUE(panel->captureTimer()->isActive());  // saving does not interrupt acquisition
 
@@ -67,7 +68,7 @@ TEST_F(FileWindowsTest, SaveThenLoadShowsTheSameScreensAndHoldsAcquisition) {
 
     // The same file from the menu's save and the toolbar's load.
     Disturb();
-    answer = folder / "again.vro";
+    fileName = workFolder / "again.vro";
     Menu("mnu_save");
     Toolbar("load");
     EXPECT_EQ(dialogs.back().title, "Graph and Config Load");
@@ -77,11 +78,11 @@ TEST_F(FileWindowsTest, SaveThenLoadShowsTheSameScreensAndHoldsAcquisition) {
 
 TEST_F(FileWindowsTest, ARefusedFileLeavesAcquisitionRunning) {
     ShowCapture();
-    answer = folder / "broken.vro";
-    WriteBytes(answer, " 6 \r\n 99 \r\n");
+    fileName = workFolder / "broken.vro";
+    WriteBytes(fileName, " 6 \r\n 99 \r\n");
     Toolbar("load");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].text.find("line 2:"), std::string::npos) << messages[0].text;
+    EXPECT_NE(messages[0].find("line 2:"), std::string::npos) << messages[0];
     EXPECT_EQ(s.timebaseIndex, 16);
     EXPECT_EQ(s.stopped, 0);
     EXPECT_TRUE(panel->captureTimer()->isActive());
@@ -92,18 +93,18 @@ TEST_F(FileWindowsTest, CommandLineFileLoadsAsDataLoad) {
     ShowCapture();
     const std::vector<uint32_t> picture = PixelsOf(screens.picture1);
     std::string error;
-    ASSERT_TRUE(WriteWaveformFile(folder / "start.vro", error)) << error;
+    ASSERT_TRUE(WriteWaveformFile(workFolder / "start.vro", error)) << error;
     Disturb();
 
-    scope->LoadWaveformFromCommandLine(QString::fromStdString(folder / "start.vro"));
+    scope->LoadWaveformFromCommandLine(QString::fromStdString(workFolder / "start.vro"));
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(s.timebaseIndex, 16);
     EXPECT_FALSE(panel->captureTimer()->isActive());
     EXPECT_EQ(PixelsOf(screens.picture1), picture);
 
-    scope->LoadWaveformFromCommandLine(QString::fromStdString(folder / "missing.vro"));
+    scope->LoadWaveformFromCommandLine(QString::fromStdString(workFolder / "missing.vro"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].text.find("missing.vro"), std::string::npos);
+    EXPECT_NE(messages[0].find("missing.vro"), std::string::npos);
 }
 
 TEST_F(FileWindowsTest, RollRecordingComesBackFromItsFile) {
@@ -119,11 +120,11 @@ TEST_F(FileWindowsTest, RollRecordingComesBackFromItsFile) {
     scope->RefreshScreens();
     ASSERT_TRUE(main->picture3()->isVisibleTo(main));
     const std::vector<uint32_t> picture = PixelsOf(screens.picture3);
-    answer = folder / "roll.vro";
+    fileName = workFolder / "roll.vro";
     Menu("mnu_save");
     WaveformRecord saved;
     FileProblem problem;
-    ASSERT_TRUE(ReadWaveformFile(answer, saved, problem)) << DescribeProblem(problem);
+    ASSERT_TRUE(ReadWaveformFile(fileName, saved, problem)) << DescribeProblem(problem);
     ASSERT_EQ(saved.rollA[25], recordedA(25));
 
     Disturb();
@@ -144,8 +145,5 @@ TEST_F(FileWindowsTest, RollRecordingComesBackFromItsFile) {
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vireo::test::RunWindowTests(argc, argv);
 }

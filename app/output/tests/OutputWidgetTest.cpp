@@ -51,14 +51,13 @@ TEST_F(OutputWidgetTest, EveryOutputButtonAndMenuItemStartsItsProcedure) {
         {"mnu_copy_clipboard", false, "Print Data Copy To Clipboard"},
     };
     for (const Case& c : cases) {
-        messages.clear();
-        dialogs.clear();
+        ClearQuestions();
         answers = {MessageAnswer::Cancel};
         QAction* action = c.toolbar ? main->toolbarAction(c.action) : panel->menuAction(c.action);
         EXPECT_TRUE(action->isEnabled()) << c.action;
         action->trigger();
         const std::string first = !dialogs.empty()    ? dialogs.front().title
-                                  : !messages.empty() ? messages.front().text
+                                  : !messages.empty() ? messages.front()
                                                       : std::string();
         EXPECT_EQ(first, c.firstQuestion) << c.action;
         ExpectPlacementRestored();
@@ -68,8 +67,8 @@ TEST_F(OutputWidgetTest, EveryOutputButtonAndMenuItemStartsItsProcedure) {
 TEST_F(OutputWidgetTest, CopyLeavesAPictureOfBothWindowsOnTheClipboard) {
     main->toolbarAction("clipboard")->trigger();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Print Data Copy To Clipboard");
-    EXPECT_EQ(messages[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(messages[0], "Print Data Copy To Clipboard");
+    EXPECT_EQ(requests[0].buttons, MessageButtons::Ok);
 
     // Arranged side by side while the message was up: the main window 7000 twips wide and as high
     // as the panel, which stands against its right edge.
@@ -104,11 +103,10 @@ TEST_F(OutputWidgetTest, ClickDuringAnOutputIsIgnored) {
     for (const Case& c : cases) {
         for (const char* second : {"pic", "print", "clipboard"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + second);
-            messages.clear();
-            dialogs.clear();
+            ClearQuestions();
             bool clicked = false;
             SetMessageHandler([&](const MessageRequest& request) {
-                messages.push_back(request);
+                messages.push_back(request.text);
                 if (messages.size() > 1) return MessageAnswer::Cancel;
                 QAction* action = main->toolbarAction(second);
                 auto click = [&clicked, action] {
@@ -123,7 +121,7 @@ TEST_F(OutputWidgetTest, ClickDuringAnOutputIsIgnored) {
             });
             main->toolbarAction("clipboard")->trigger();
             EXPECT_TRUE(clicked);
-            EXPECT_EQ(MessageTexts(), std::vector<std::string>{COPY_DONE});
+            EXPECT_EQ(messages, std::vector<std::string>{COPY_DONE});
             EXPECT_TRUE(dialogs.empty());
             EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull()) << "the first output did not finish";
             ExpectPlacementRestored();
@@ -133,7 +131,7 @@ TEST_F(OutputWidgetTest, ClickDuringAnOutputIsIgnored) {
 }
 
 TEST_F(OutputWidgetTest, SavePictureWritesABitmapUnderTheNameAsTyped) {
-    const std::filesystem::path name = work / "screens";
+    const std::filesystem::path name = outputs / "screens";
     {
         std::ofstream old(name);
         old << "an earlier file of that name";
@@ -148,7 +146,7 @@ TEST_F(OutputWidgetTest, SavePictureWritesABitmapUnderTheNameAsTyped) {
     EXPECT_EQ(dialogs[0].initialName, "");
     EXPECT_TRUE(messages.empty()) << "replaced without a question";
 
-    EXPECT_FALSE(std::filesystem::exists(work / "screens.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(outputs / "screens.bmp"));
     const std::string bytes = ReadBytes(name);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     QImage saved;
@@ -185,12 +183,12 @@ TEST_F(OutputWidgetTest, CancelledOrRefusedOutputWritesNothingAndRestoresTheWind
          {"Print ?", NO_PRINTER_QUESTION}},
     };
     for (Case& c : cases) {
-        messages.clear();
+        ClearQuestions();
         answers = c.answers;
         fileNames = c.fileNames;
         main->toolbarAction(c.action)->trigger();
-        EXPECT_EQ(MessageTexts(), c.messages) << c.name;
-        EXPECT_TRUE(std::filesystem::is_empty(work)) << c.name;
+        EXPECT_EQ(messages, c.messages) << c.name;
+        EXPECT_TRUE(std::filesystem::is_empty(outputs)) << c.name;
         ExpectClipboardUntouched();
         ExpectPlacementRestored();
     }
@@ -198,17 +196,17 @@ TEST_F(OutputWidgetTest, CancelledOrRefusedOutputWritesNothingAndRestoresTheWind
 
 TEST_F(OutputWidgetTest, WithoutAPrinterThePageGoesToALandscapePdf) {
     answers = {MessageAnswer::Ok, MessageAnswer::Ok};
-    fileNames = {(work / "page").string()};
+    fileNames = {(outputs / "page").string()};
     panel->menuAction("mnu_graph_print")->trigger();
 
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Print ?", NO_PRINTER_QUESTION, "Print Data Print"}));
-    EXPECT_EQ(messages.at(0).title, "Print");
-    EXPECT_EQ(messages.at(0).buttons, MessageButtons::OkCancel);
-    EXPECT_EQ(messages.at(1).buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Print ?", NO_PRINTER_QUESTION, "Print Data Print"}));
+    EXPECT_EQ(requests.at(0).title, "Print");
+    EXPECT_EQ(requests.at(0).buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(requests.at(1).buttons, MessageButtons::OkCancel);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, PDF_DIALOG_TITLE);
 
-    const std::string pdf = ReadBytes(work / "page");
+    const std::string pdf = ReadBytes(outputs / "page");
     ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
     const std::vector<double> box =
         PdfNumbers(pdf, R"(/MediaBox\s*\[\s*([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+))");
@@ -226,18 +224,17 @@ TEST_F(OutputWidgetTest, WithoutAPrinterThePageGoesToALandscapePdf) {
 }
 
 TEST_F(OutputWidgetTest, FailedWriteIsSaidAndLeavesNoFile) {
-    const std::string name = (work / "no-such-folder" / "screens").string();
+    const std::string name = (outputs / "no-such-folder" / "screens").string();
     fileNames = {name};
     main->toolbarAction("pic")->trigger();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text.rfind("The picture could not be written to " + name + ":", 0), 0u)
-        << messages[0].text;
-    EXPECT_TRUE(std::filesystem::is_empty(work));
+    EXPECT_EQ(messages[0].rfind("The picture could not be written to " + name + ":", 0), 0u) << messages[0];
+    EXPECT_TRUE(std::filesystem::is_empty(outputs));
     ExpectPlacementRestored();
 }
 
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    return vireo::test::RunOutputTests(argc, argv);
+    return vireo::test::RunWindowTests(argc, argv);
 }

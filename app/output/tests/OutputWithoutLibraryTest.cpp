@@ -10,7 +10,7 @@ namespace vireo::test {
 
 TEST_F(OutputTest, PictureIsNotSavedWhenNoCaptureWasMade) {
     scope->SetFirstStartTimer(false);
-    const std::filesystem::path name = work / "screens";
+    const std::filesystem::path name = outputs / "screens";
     fileNames = {name.string()};
     // Another program's picture on the clipboard, just the size a capture would have.
     SetFileDialogHandler([&](const FileDialogRequest&) {
@@ -22,7 +22,7 @@ TEST_F(OutputTest, PictureIsNotSavedWhenNoCaptureWasMade) {
     });
     main->toolbarAction("pic")->trigger();
 
-    const std::vector<std::string> texts = MessageTexts();
+    const std::vector<std::string>& texts = messages;
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_NE(texts[0].find("libclipgrab.so"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1], CAPTURE_FAILED);
@@ -34,5 +34,5 @@ TEST_F(OutputTest, PictureIsNotSavedWhenNoCaptureWasMade) {
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    return vireo::test::RunOutputTests(argc, argv);
+    return vireo::test::RunWindowTests(argc, argv);
 }

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "ProgramWindowFixture.h"
+#include "FileTestSupport.h"
+#include "WidgetFixture.h"
 #include "files/WaveformFile.h"
 
 namespace vireo::test {
@@ -73,10 +74,10 @@ std::string PictureDifference(const std::string& first, const std::string& secon
 
 }  // namespace
 
-class VroconvTest : public ProgramWindowTest {
+class VroconvTest : public ScopeWindowsTest {
 protected:
     std::string Write(const std::string& name) {
-        const std::string path = folder / name;
+        const std::string path = workFolder / name;
         std::string error;
         EXPECT_TRUE(WriteWaveformFile(path, error)) << error;
         return path;
@@ -97,12 +98,12 @@ TEST_F(VroconvTest, CheckSaysWhetherAndWhy) {
 
     std::string text = ReadBytes(good);
     text.replace(text.find(" 10 "), 4, " 41 ");  // line 2, the timebase
-    WriteBytes(folder / "bad.vro", text);
-    run = Vroconv(Quoted(folder / "bad.vro") + " --check --csv " + Quoted(folder / "bad.csv"));
+    WriteBytes(workFolder / "bad.vro", text);
+    run = Vroconv(Quoted(workFolder / "bad.vro") + " --check --csv " + Quoted(workFolder / "bad.csv"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("line 2: 41 is outside 0..35 (timebaseIndex)"), std::string::npos)
         << run.output;
-    EXPECT_FALSE(std::filesystem::exists(folder / "bad.csv"));
+    EXPECT_FALSE(std::filesystem::exists(workFolder / "bad.csv"));
 
     for (const char* arguments :
          {"", "--check", "x.vro", "x.vro --png", "x.vro --png a.png --size 5x5", "x.vro --nope"})
@@ -123,11 +124,12 @@ TEST_F(VroconvTest, DefaultSizeIsTheMainWindowsOwn) {
 
     Capture();
     const std::string file = Write("opened.vro");
-    ASSERT_EQ(Vroconv(Quoted(file) + " --png " + Quoted(folder / "default.png")).status, 0);
-    ASSERT_EQ(Vroconv(Quoted(file) + " --png " + Quoted(folder / "opened.png") + " --size " + opened).status,
-              0);
-    const std::string byDefault = ReadBytes(folder / "default.png"),
-                      bySize = ReadBytes(folder / "opened.png");
+    ASSERT_EQ(Vroconv(Quoted(file) + " --png " + Quoted(workFolder / "default.png")).status, 0);
+    ASSERT_EQ(
+        Vroconv(Quoted(file) + " --png " + Quoted(workFolder / "opened.png") + " --size " + opened).status,
+        0);
+    const std::string byDefault = ReadBytes(workFolder / "default.png"),
+                      bySize = ReadBytes(workFolder / "opened.png");
     EXPECT_TRUE(byDefault == bySize) << PictureDifference(byDefault, bySize);
 }
 
@@ -152,7 +154,7 @@ TEST_F(VroconvTest, CsvHoldsTheRecordInSecondsAndVolts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s.timebaseIndex = c.timebase, s.showA = c.showA, s.showB = c.showB, s.mathAdd = c.mathAdd;
-        const std::string csv = folder / "record.csv";
+        const std::string csv = workFolder / "record.csv";
         const ToolRun run = Vroconv(Quoted(Write("record.vro")) + " --csv " + Quoted(csv));
         ASSERT_EQ(run.status, 0) << run.output;
         const auto rows = CsvRows(ReadBytes(csv));
@@ -193,13 +195,13 @@ TEST_F(VroconvTest, PngIsWhatTheProgramShowsAfterLoadingTheFile) {
         s.dualWindow = c.dualWindow, s.showB = c.showB, s.windowPosition = c.windowPosition;
         s.timebaseIndex = 16, s.timebaseB = 12;
         scope->ApplySettingsToControls();
-        answer = Write("shown.vro");
+        fileName = Write("shown.vro");
         Toolbar("load");
         ASSERT_TRUE(messages.empty());
 
-        const std::string png = folder / "shown.png";
+        const std::string png = workFolder / "shown.png";
         const std::string size = std::to_string(main->width()) + "x" + std::to_string(main->height());
-        const ToolRun run = Vroconv(Quoted(answer) + " --png " + Quoted(png) + " --size " + size);
+        const ToolRun run = Vroconv(Quoted(fileName) + " --png " + Quoted(png) + " --size " + size);
         ASSERT_EQ(run.status, 0) << run.output;
         const QImage image(QString::fromStdString(png));
         ASSERT_FALSE(image.isNull());
@@ -240,29 +242,29 @@ TEST_F(VroconvTest, ProgramExportsWhatVroconvWritesForTheSameFile) {
 
         // What the screens show now, live and after loading the file, against vroconv on the file.
         auto exportBoth = [&](const std::string& stem) {
-            answer = folder / (stem + ".csv");
+            fileName = workFolder / (stem + ".csv");
             Menu("mnu_export_csv");
             EXPECT_EQ(dialogs.back().title, "Export CSV");
-            answer = folder / (stem + ".png");
+            fileName = workFolder / (stem + ".png");
             Menu("mnu_export_png");
             EXPECT_EQ(dialogs.back().title, "Export PNG");
         };
         exportBoth("live");
-        answer = file;
+        fileName = file;
         Toolbar("load");
         exportBoth("loaded");
         ASSERT_TRUE(messages.empty());
 
         const std::string size = std::to_string(main->width()) + "x" + std::to_string(main->height());
-        const ToolRun run = Vroconv(Quoted(file) + " --csv " + Quoted(folder / "tool.csv") + " --png " +
-                                    Quoted(folder / "tool.png") + " --size " + size);
+        const ToolRun run = Vroconv(Quoted(file) + " --csv " + Quoted(workFolder / "tool.csv") + " --png " +
+                                    Quoted(workFolder / "tool.png") + " --size " + size);
         ASSERT_EQ(run.status, 0) << run.output;
-        const std::string csv = ReadBytes(folder / "tool.csv"), png = ReadBytes(folder / "tool.png");
+        const std::string csv = ReadBytes(workFolder / "tool.csv"), png = ReadBytes(workFolder / "tool.png");
         ASSERT_FALSE(csv.empty());
         ASSERT_FALSE(png.empty());
         for (const char* stem : {"live", "loaded"}) {
-            EXPECT_TRUE(ReadBytes(folder / (std::string(stem) + ".csv")) == csv) << stem;
-            const std::string exported = ReadBytes(folder / (std::string(stem) + ".png"));
+            EXPECT_TRUE(ReadBytes(workFolder / (std::string(stem) + ".csv")) == csv) << stem;
+            const std::string exported = ReadBytes(workFolder / (std::string(stem) + ".png"));
             EXPECT_TRUE(exported == png) << stem << ": " << PictureDifference(exported, png);
         }
     }
@@ -270,24 +272,24 @@ TEST_F(VroconvTest, ProgramExportsWhatVroconvWritesForTheSameFile) {
 
 TEST_F(VroconvTest, FailedExportIsReportedAndWritesNothing) {
     // A folder stands where the file would go: it cannot be replaced.
-    const std::string blocked = folder / "taken.csv";
+    const std::string blocked = workFolder / "taken.csv";
     std::filesystem::create_directory(blocked);
-    answer = blocked;
+    fileName = blocked;
     Menu("mnu_export_csv");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, "Export CSV");
-    EXPECT_NE(messages[0].text.find(blocked), std::string::npos) << messages[0].text;
+    EXPECT_EQ(requests[0].title, "Export CSV");
+    EXPECT_NE(messages[0].find(blocked), std::string::npos) << messages[0];
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
 
-    answer = folder / "no such folder/picture.png";
+    fileName = workFolder / "no such folder/picture.png";
     Menu("mnu_export_png");
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].title, "Export PNG");
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    EXPECT_EQ(requests[1].title, "Export PNG");
+    for (const auto& entry : std::filesystem::directory_iterator(workFolder))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
-    EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
+    EXPECT_FALSE(std::filesystem::exists(workFolder / "no such folder"));
 
-    answer.clear();  // cancelled
+    fileName.clear();  // cancelled
     Menu("mnu_export_png");
     EXPECT_EQ(messages.size(), 2u);
 }
@@ -295,8 +297,5 @@ TEST_F(VroconvTest, FailedExportIsReportedAndWritesNothing) {
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vireo::test::RunWindowTests(argc, argv);
 }
