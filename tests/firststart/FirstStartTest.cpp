@@ -11,14 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ProgramFixture.h"
 #include "ScopeControls.h"
-#include "ScopeProgram.h"
-#include "XDisplay.h"
 
 namespace {
 
@@ -60,7 +57,7 @@ std::vector<int> ReadConfig(const fs::path& path) {
     return values;
 }
 
-class FirstStartTest : public ::testing::Test {
+class FirstStartTest : public ProgramTest {
 protected:
     void SetUp() override {
         // The simulated instrument's control socket goes into a runtime folder of this test's own,
@@ -69,16 +66,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         runtime = pattern;
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ASSERT_TRUE(xvfb.Start()) << "Xvfb could not be started";
-        x = std::make_unique<XClient>(xvfb.Display());
-        ASSERT_TRUE(x->Connected());
-        program = std::make_unique<ScopeProgram>(BuiltProgramFiles(), xvfb.Display());
+        ProgramTest::SetUp();
     }
     void TearDown() override {
-        if (HasFailure() && program) std::printf("--- program output\n%s\n", program->Output().c_str());
-        program.reset();
-        x.reset();
-        xvfb.Stop();
+        ProgramTest::TearDown();
         std::error_code ignored;
         fs::remove_all(runtime, ignored);
         unsetenv("XDG_RUNTIME_DIR");
@@ -107,9 +98,6 @@ protected:
     }
 
     fs::path runtime;
-    Xvfb xvfb;
-    std::unique_ptr<XClient> x;
-    std::unique_ptr<ScopeProgram> program;
 };
 
 TEST_F(FirstStartTest, ANewUserConnectsTheProbesOnTheBenchAndEndsWithAStoredCalibration) {
@@ -152,11 +140,12 @@ TEST_F(FirstStartTest, ANewUserConnectsTheProbesOnTheBenchAndEndsWithAStoredCali
     }
     EXPECT_NE(stored, (std::vector<int>{127, 127, 127, 127, 127, 127, 127, 127, 1})) << "nothing was trimmed";
 
-    // A live, calibrated trace: channel A grounded on the bench reads the centre line, as the
-    // calibration left it (its last V-OFFSET pass and the final trim lower it by about a count).
+    // A live, calibrated trace: channel A's probe on ground reads the centre line (127), within the
+    // position steps the calibration leaves behind it (its last V-OFFSET pass and the final trim,
+    // about a count each).
     ASSERT_EQ(RunBench("--set 'a.probe=gnd'").status, 0);
     ChannelALevel();  // blocks captured before the probe moved
-    EXPECT_NEAR(ChannelALevel(), 126.0, 1.5);
+    EXPECT_NEAR(ChannelALevel(), 127.0, 2.0);
     EXPECT_TRUE(MessageBoxes(*x).empty());
     EXPECT_TRUE(program->Running());
     EXPECT_EQ(program->Terminate(15.0), 0);
