@@ -2,16 +2,22 @@
 // instrument.
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <set>
 
 #include "WidgetFixture.h"
+#include "files/WaveformFile.h"
 #include "measure/Cursors.h"
+#include "output/OutputProcedures.h"
 #include "ui/BusyWindow.h"
 #include "ui/StatusTexts.h"
 #include "ui/WindowFonts.h"
@@ -386,6 +392,133 @@ TEST_F(WidgetTest, MainWindowTextsFitAtTheArrangedSize) {
         EXPECT_TRUE(shown->isVisible()) << button.key;
         EXPECT_LE(shown->geometry().right(), toolbar->width() - 1) << button.key;
     }
+}
+
+// A key with Ctrl pressed on a window, as the keyboard gives it to the active window.
+void PressCtrl(QWidget* window, Qt::Key key) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, key, Qt::ControlModifier);
+}
+
+// Each key of the menus drives the program from either window and does what its item does.
+TEST_F(WidgetTest, KeysDriveTheProgramFromEitherWindow) {
+    std::vector<FileDialogRequest> asked;
+    SetFileDialogHandler([&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        return std::string();  // cancelled
+    });
+    PressCtrl(main, Qt::Key_R);
+    EXPECT_EQ(s.stopped, 1);
+    EXPECT_EQ(panel->command1(0)->text(), "STOP");
+    PressCtrl(panel, Qt::Key_R);
+    EXPECT_EQ(s.stopped, 0);
+    PressCtrl(panel, Qt::Key_F);
+    EXPECT_EQ(s.fftView, 1);
+    EXPECT_TRUE(main->toolbarAction("fft")->isChecked());
+    PressCtrl(main, Qt::Key_F);
+    EXPECT_EQ(s.fftView, 0);
+
+    struct Case {
+        Qt::Key key;
+        const char* question;  // the message asked first, or the title of the file dialog
+    };
+    const Case cases[] = {
+        {Qt::Key_S, WAVEFORM_SAVE_TITLE},
+        {Qt::Key_O, WAVEFORM_LOAD_TITLE},
+        {Qt::Key_B, PICTURE_DIALOG_TITLE},
+        {Qt::Key_C, "Print Data Copy To Clipboard"},
+        {Qt::Key_P, "Print ?"},
+        {Qt::Key_Q, "Program Exit ?"},
+    };
+    answer = MessageAnswer::Cancel;
+    for (QWidget* window : std::initializer_list<QWidget*>{main, panel})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(window->objectName().toStdString()) + ": Ctrl+" + char(c.key));
+            messages.clear();
+            asked.clear();
+            PressCtrl(window, c.key);
+            const std::string first = !asked.empty()      ? asked.front().title
+                                      : !messages.empty() ? messages.front()
+                                                          : "";
+            EXPECT_NE(first.find(c.question), std::string::npos) << first;
+        }
+    EXPECT_TRUE(scope->DeviceOpen());  // the exit question was answered with Cancel
+    SetFileDialogHandler(nullptr);
+
+    // AUTO SET searches with the busy window up; the program's end stops the search.
+    bool searching = false;
+    QTimer::singleShot(200, [&] {
+        searching = s.autoSetupBusy == 1 && main->findChild<QDialog*>("busy") != nullptr;
+        scope->OnWindowClosing();
+    });
+    PressCtrl(main, Qt::Key_A);
+    EXPECT_TRUE(searching);
+}
+
+// The arrow keys turn a knob one list value at a time, as the mouse would.
+TEST_F(WidgetTest, ArrowKeysTurnAKnob) {
+    KnobWidget* knob = panel->knob(KNOB_TIME_A);
+    knob->setFocus();
+    QTest::keyClick(knob, Qt::Key_Up);
+    EXPECT_EQ(s.timebaseIndex, 9);
+    EXPECT_EQ(panel->combo1(1)->currentText(), "5uS");
+    EXPECT_EQ(main->StatusText(), "Sample Time= 100MS/s");
+    QTest::keyClick(knob, Qt::Key_Down);
+    QTest::keyClick(knob, Qt::Key_Right);
+    EXPECT_EQ(s.timebaseIndex, 9);
+}
+
+// Tab reaches every control of either window (an option group is one stop, whose options the arrow
+// keys choose); the sliders, knobs and screens have names a person reads.
+TEST_F(WidgetTest, TabReachesEveryControlAndNamesAreReadable) {
+    for (QWidget* window : std::initializer_list<QWidget*>{panel, main}) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        std::set<QWidget*> controls;
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+                                 qobject_cast<QSlider*>(widget) || qobject_cast<KnobWidget*>(widget);
+            if (control && widget->isVisible() && widget->isEnabled()) controls.insert(widget);
+        }
+        std::set<QWidget*> reached;
+        for (size_t press = 0; press < 2 * controls.size(); ++press) {
+            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Tab);
+            reached.insert(window->focusWidget());
+        }
+        for (QWidget* control : controls) {
+            std::vector<QWidget*> stops = {control};
+            if (auto* option = qobject_cast<QRadioButton*>(control))
+                for (QAbstractButton* member : option->group()->buttons()) stops.push_back(member);
+            EXPECT_TRUE(
+                std::any_of(stops.begin(), stops.end(), [&](QWidget* stop) { return reached.count(stop); }))
+                << control->objectName().toStdString() << control->toolTip().toStdString()
+                << " not reached with Tab";
+        }
+    }
+    // Within channel A's options the arrow keys choose.
+    panel->option(0, 0)->setFocus();
+    QTest::keyClick(panel->option(0, 0), Qt::Key_Down);
+    EXPECT_EQ(s.couplingA, COUPLING_AC);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(s.couplingA, COUPLING_GND);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(s.couplingA, COUPLING_DC);
+    EXPECT_EQ(main->slider(0)->accessibleName(), "Channel A position");
+    EXPECT_EQ(main->slider(1)->accessibleName(), "Channel B position");
+    EXPECT_EQ(main->picture1()->accessibleName(), "Main screen");
+    EXPECT_EQ(main->picture2()->accessibleName(), "Overview strip");
+    EXPECT_EQ(main->picture3()->accessibleName(), "Single screen");
+    EXPECT_EQ(panel->knob(KNOB_VOLTS_B)->accessibleName(), "Channel B volts knob");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->knob(KNOB_TIME_B))->text(QAccessible::Name),
+              "Time B knob");
+    // A trigger list is labelled by its caption.
+    const auto labels =
+        QAccessible::queryAccessibleInterface(panel->triggerList(2))->relations(QAccessible::Label);
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const auto& label) {
+        return label.first->text(QAccessible::Name) == "Slope";
+    }));
 }
 
 TEST_F(WidgetTest, CaptureTimerRunsCycles) {

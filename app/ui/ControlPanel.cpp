@@ -44,6 +44,16 @@ void PlaceFromLayout(QWidget* client) {
 
 constexpr double SOURCE_LABEL_POINTS = 9.75;
 
+// The lists and the knobs, named for a person.
+const char* const TRIGGER_LIST_ACCESSIBLE_NAMES[4] = {"Trigger mode", "Trigger source", "Trigger slope",
+                                                      "Trigger coupling"};
+const char* const TIME_VOLTS_LIST_NAMES[6] = {
+    "Time B per division",          "Time A per division",          "Channel A volts per division",
+    "Channel B volts per division", "Channel A volts per division", "Channel B volts per division",
+};
+const char* const KNOB_NAMES[4] = {"Time B knob", "Time A knob", "Channel A volts knob",
+                                   "Channel B volts knob"};
+
 // After SetBox the panel's place is looked at every PLACE_CHECK_MS for as long as a window manager
 // may take to place it; one that keeps moving it elsewhere is left to it after a few tries.
 constexpr int PLACE_CHECK_MS = 25;
@@ -62,6 +72,35 @@ const char* const MENU_ITEMS[][2] = {
     {"mnu_exit", "&Exit"},
 };
 
+// The keys of the File menu's items and of the Run menu's, which are what the keyboard reaches
+// beside the Part's menus (one place, so that the menus and the help page show the same).
+struct MenuKey {
+    const char* name;
+    QKeySequence key;
+};
+const MenuKey MENU_KEYS[] = {
+    {"mnu_save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+    {"mnu_load", QKeySequence(Qt::CTRL | Qt::Key_O)},
+    {"mnu_save_picture", QKeySequence(Qt::CTRL | Qt::Key_B)},
+    {"mnu_copy_clipboard", QKeySequence(Qt::CTRL | Qt::Key_C)},
+    {"mnu_graph_print", QKeySequence(Qt::CTRL | Qt::Key_P)},
+    {"mnu_exit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    {"mnu_run_stop", QKeySequence(Qt::CTRL | Qt::Key_R)},
+    {"mnu_auto_set", QKeySequence(Qt::CTRL | Qt::Key_A)},
+    {"mnu_fft", QKeySequence(Qt::CTRL | Qt::Key_F)},
+};
+const char* const RUN_MENU_ITEMS[][2] = {
+    {"mnu_run_stop", "&START/STOP"},
+    {"mnu_auto_set", "&AUTO SET"},
+    {"mnu_fft", "&FFT view"},
+};
+
+QKeySequence MenuKeyFor(const QString& name) {
+    for (const MenuKey& entry : MENU_KEYS)
+        if (name == entry.name) return entry.key;
+    return QKeySequence();
+}
+
 }  // namespace
 
 ControlPanel::ControlPanel() {
@@ -72,12 +111,10 @@ ControlPanel::ControlPanel() {
 
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mnu_file");
-    for (const auto& item : MENU_ITEMS) {
-        QAction* action = file->addAction(item[1]);
-        action->setObjectName(item[0]);
-        const QString name = item[0];
-        connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
-    }
+    for (const auto& item : MENU_ITEMS) AddMenuItem(file, item[0], item[1]);
+    QMenu* run = menuBar()->addMenu("&Run");
+    run->setObjectName("mnu_run");
+    for (const auto& item : RUN_MENU_ITEMS) AddMenuItem(run, item[0], item[1]);
     QMenu* measure = menuBar()->addMenu("&Measure");
     measure->setObjectName("mnu_measure");
     QAction* measurements = measure->addAction("&Measurements");
@@ -85,12 +122,8 @@ ControlPanel::ControlPanel() {
     connect(measurements, &QAction::triggered, this, [this] { emit MenuTriggered("mnu_measurements"); });
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("mnu_hemp");
-    for (const auto& item : {std::pair{"mnu_whoami", "who am i"}, std::pair{"mnu_help", "&Help"}}) {
-        QAction* action = help->addAction(item.second);
-        action->setObjectName(item.first);
-        const QString name = item.first;
-        connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
-    }
+    for (const auto& item : {std::pair{"mnu_whoami", "who am i"}, std::pair{"mnu_help", "&Help"}})
+        AddMenuItem(help, item.first, item.second);
 
     setFont(PartFont(DIALOG_FONT_POINTS));
 
@@ -111,6 +144,8 @@ ControlPanel::ControlPanel() {
         connect(list, &QComboBox::activated, this, [this, i, list](int position) {
             emit TriggerListSelected(i, list->itemData(position).toInt());
         });
+        label->setBuddy(list);
+        list->setAccessibleName(TRIGGER_LIST_ACCESSIBLE_NAMES[i]);
         triggerLists_[static_cast<size_t>(i)] = list;
     }
     labels_[1]->setFont(PartFont(SOURCE_LABEL_POINTS));
@@ -132,6 +167,7 @@ ControlPanel::ControlPanel() {
     for (int i = 0; i < 6; ++i) {
         QComboBox* list = new QComboBox(listParents[i]);
         list->setObjectName(QString("Combo1(%1)").arg(i));
+        list->setAccessibleName(TIME_VOLTS_LIST_NAMES[i]);
         connect(list, &QComboBox::activated, this, [this, i, list](int position) {
             emit TimeVoltsListSelected(i, list->itemData(position).toInt());
         });
@@ -141,7 +177,9 @@ ControlPanel::ControlPanel() {
     for (int i = 0; i < 4; ++i) {
         KnobWidget* knob = new KnobWidget(knobParents[i]);
         knob->setObjectName(QString("Picture1(%1)").arg(i));
+        knob->setAccessibleName(KNOB_NAMES[i]);
         connect(knob, &KnobWidget::Pressed, this, [this, i](float x, float y) { emit KnobPressed(i, x, y); });
+        connect(knob, &KnobWidget::Stepped, this, [this, i](int steps) { emit KnobStepped(i, steps); });
         knobs_[static_cast<size_t>(i)] = knob;
     }
 
@@ -187,13 +225,44 @@ ControlPanel::ControlPanel() {
     connect(placing_, &QTimer::timeout, this, &ControlPanel::CheckPlace);
 
     PlaceFromLayout(client_);
+    SetTabOrder();
     adjustSize();
     setFixedSize(sizeHint());
     move(7125 / TWIPS_PER_PIXEL, 1020 / TWIPS_PER_PIXEL);
 }
 
+QAction* ControlPanel::AddMenuItem(QMenu* menu, const char* name, const char* text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    action->setShortcut(MenuKeyFor(name));
+    const QString item = name;
+    connect(action, &QAction::triggered, this, [this, item] { emit MenuTriggered(item); });
+    return action;
+}
+
 QAction* ControlPanel::menuAction(const QString& name) {
     return findChild<QAction*>(name);
+}
+
+void ControlPanel::SetTabOrder() {
+    // Down the trigger column, down the timebase column, along the channel switches, then down
+    // each channel's frame.
+    std::vector<QWidget*> order(triggerLists_.begin(), triggerLists_.end());
+    order.insert(order.end(),
+                 {command1_[0], command1_[1], combo1_[0], knobs_[KNOB_TIME_B], combo1_[1],
+                  knobs_[KNOB_TIME_A], check1_[0], check1_[2], check1_[1], check1_[4], check1_[3]});
+    for (size_t channel = 0; channel < 2; ++channel) {
+        order.insert(order.end(), options_[channel].begin(), options_[channel].end());
+        order.insert(order.end(),
+                     {combo1_[2 + channel], combo1_[4 + channel], knobs_[KNOB_VOLTS_A + channel]});
+    }
+    for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+QList<QAction*> ControlPanel::KeyActions() {
+    QList<QAction*> actions;
+    for (const MenuKey& entry : MENU_KEYS) actions.push_back(menuAction(entry.name));
+    return actions;
 }
 
 void ControlPanel::FillControlLists() {

@@ -45,6 +45,9 @@ public:
     KnobWidget* knob(int index) { return knobs_[static_cast<size_t>(index)]; }
     QTimer* captureTimer() { return timer1_; }
     QAction* menuAction(const QString& name);
+    // The menu items that have keys; the main window takes them too, so that the keys work from
+    // either window.
+    QList<QAction*> KeyActions();
 
     WindowBox Box() const;
     // Places the frame's corner; where the window manager puts the panel elsewhere in answer (as
@@ -59,6 +62,7 @@ signals:
     void RunStopClicked();
     void AutoSetClicked();
     void KnobPressed(int knob, float x, float y);
+    void KnobStepped(int knob, int steps);  // the arrow keys on a knob
     void MenuTriggered(const QString& name);
     void Closing();
 
@@ -69,6 +73,9 @@ private:
     // The panel's font: the Parts' dialog font, narrowed as far as its captions and list items need
     // to show whole in their controls.
     void FitFont();
+    void SetTabOrder();
+    // A menu item by object name and caption, with its key; it reports MenuTriggered(name).
+    QAction* AddMenuItem(QMenu* menu, const char* name, const char* text);
     void CheckPlace();
 
     QWidget* client_;

@@ -22,11 +22,16 @@ public:
 signals:
     // A left-button press or drag with the left button alone held; x, y in pixels.
     void Pressed(float x, float y);
+    // The arrow keys: one list value on (negative for Up and Right, which turn the knob up).
+    void Stepped(int steps);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     ScreenSurface surface_;

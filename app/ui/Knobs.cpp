@@ -77,6 +77,13 @@ int32_t KnobFromPoint(Knob knob, float x, float y, int32_t width, int32_t height
     return 0;
 }
 
+bool StepKnob(Knob knob, int32_t steps) {
+    if (state.stopped == 1) return false;
+    if (knob == KNOB_TIME_B && state.dualWindow != 1) return true;
+    if (int32_t* field = StoredField(knob)) *field = std::clamp(*field + steps, int32_t{0}, LastValue(knob));
+    return true;
+}
+
 bool TurnKnob(Knob knob, float x, float y, int32_t width, int32_t height) {
     if (state.stopped == 1) return false;
     KnobFromPoint(knob, x, y, width, height);

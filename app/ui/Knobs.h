@@ -31,4 +31,9 @@ int32_t KnobFromPoint(Knob knob, float x, float y, int32_t width, int32_t height
 // applies the settings, redraws the screens and shows the "Sample Time= " text.
 bool TurnKnob(Knob knob, float x, float y, int32_t width, int32_t height);
 
+// The keyboard on a knob: `steps` list values on (negative toward value 0, where the knob turns
+// up), kept inside the list. Frozen while stopped (false, nothing changed); TIME B moves only while
+// the dual window is on. True when the panel is to apply the settings as after a turn by mouse.
+bool StepKnob(Knob knob, int32_t steps);
+
 }  // namespace vireo

@@ -22,6 +22,7 @@ constexpr int STATUS_TEXT_INDENT = 2;  // pixels between the status bar's edges 
 const QColor MAIN_CURSOR_COLOUR(0, 255, 0);
 const QColor SINGLE_CURSOR_COLOUR(255, 255, 0);
 const QColor PLATE_COLOUR(20, 20, 20);
+const char* const SLIDER_NAMES[3] = {"Channel A position", "Channel B position", "Trigger level"};
 
 // A toolbar picture: the button's caption on a dark plate edged in its colour.
 QIcon ToolbarIcon(const ToolbarButton& button, const QFont& captionFont) {
@@ -94,6 +95,8 @@ MainWindow::MainWindow() {
         else
             connect(action, &QAction::triggered, this, [this, key] { emit ToolbarClicked(key); });
         actions_[key] = action;
+        // Reachable with Tab like every control.
+        toolbar1_->widgetForAction(action)->setFocusPolicy(Qt::TabFocus);
     }
 
     picture1_ = new ScreenWidget(screens.picture1, MAIN_CURSOR_COLOUR, this);
@@ -102,6 +105,9 @@ MainWindow::MainWindow() {
     picture2_->setObjectName("Picture2");
     picture3_ = new ScreenWidget(screens.picture3, SINGLE_CURSOR_COLOUR, this);
     picture3_->setObjectName("Picture3");
+    picture1_->setAccessibleName("Main screen");
+    picture2_->setAccessibleName("Overview strip");
+    picture3_->setAccessibleName("Single screen");
     picture3_->hide();
     picture1_->move(SCREEN_LEFT, SCREEN_TOP);
     picture2_->move(SCREEN_LEFT, 240);
@@ -119,6 +125,7 @@ MainWindow::MainWindow() {
     for (int i = 0; i < 3; ++i) {
         QSlider* slider = new QSlider(Qt::Vertical, this);
         slider->setObjectName(QString("Slider1(%1)").arg(i));
+        slider->setAccessibleName(SLIDER_NAMES[i]);
         slider->setRange(0, 254);
         slider->setPageStep(5);
         slider->setSingleStep(1);

@@ -108,6 +108,9 @@ void ScopeApplication::ConnectWindows() {
     connect(panel, &ControlPanel::RunStopClicked, this, &ScopeApplication::OnRunStop);
     connect(panel, &ControlPanel::AutoSetClicked, this, &ScopeApplication::OnAutoSet);
     connect(panel, &ControlPanel::KnobPressed, this, &ScopeApplication::OnKnob);
+    connect(panel, &ControlPanel::KnobStepped, this, &ScopeApplication::OnKnobStep);
+    // The menus' keys work from the main window too.
+    main->addActions(panel->KeyActions());
     connect(panel, &ControlPanel::MenuTriggered, this, &ScopeApplication::OnMenu);
     connect(panel, &ControlPanel::Closing, this, &ScopeApplication::OnWindowClosing);
     connect(panel->captureTimer(), &QTimer::timeout, this, [this] {
@@ -383,6 +386,12 @@ void ScopeApplication::OnMenu(const QString& name) {
         if (splash_) splash_->deleteLater();
         splash_ = new SplashWindow(main_.get());
         splash_->show();
+    } else if (name == "mnu_run_stop") {
+        OnRunStop();  // as the START/STOP button
+    } else if (name == "mnu_auto_set") {
+        OnAutoSet();
+    } else if (name == "mnu_fft") {
+        main_->toolbarAction("fft")->trigger();
     } else if (name == "mnu_help") {
         ShowHelp();
     } else if (name == "mnu_measurements") {
@@ -500,6 +509,13 @@ void ScopeApplication::OnAutoSet() {
     if (ProcedureRunning()) return;
     PrepareAcquisition(*this);
     RunAutoSetup(*this, *main_, [this] { return ending_; });
+}
+
+void ScopeApplication::OnKnobStep(int knob, int steps) {
+    if (!StepKnob(static_cast<Knob>(knob), steps)) return;
+    ApplySettingsToControls();
+    RefreshScreens();
+    main_->SetStatusText(QString::fromStdString(SampleTimeText()));
 }
 
 void ScopeApplication::OnKnob(int knob, float x, float y) {

@@ -79,6 +79,7 @@ public:
     void OnRunStop();
     void OnAutoSet();
     void OnKnob(int knob, float x, float y);
+    void OnKnobStep(int knob, int steps);
     void OnSlider(int index, int value);
     void OnMainScreenPress(float x, float y, bool leftOnly);
     void OnMainScreenMove(float x, float y, bool leftOnly);

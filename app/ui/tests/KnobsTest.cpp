@@ -111,7 +111,38 @@ TEST_F(KnobsTest, KnobsAreFrozenWhileStopped) {
     s.stopped = 1;
     s.timebaseIndex = 12;
     EXPECT_FALSE(TurnKnob(KNOB_TIME_A, 32, 5, 65, 65));
+    EXPECT_FALSE(StepKnob(KNOB_TIME_A, -1));
     EXPECT_EQ(s.timebaseIndex, 12);
+}
+
+// The keyboard steps a knob through its list and stops at either end; TIME B only with the dual
+// window.
+TEST_F(KnobsTest, KeyboardSteps) {
+    struct Case {
+        const char* name;
+        Knob knob;
+        int32_t* field;
+        int32_t before, steps, after;
+    };
+    const Case cases[] = {
+        {"time A up", KNOB_TIME_A, &s.timebaseIndex, 10, -1, 9},
+        {"time A down", KNOB_TIME_A, &s.timebaseIndex, 10, 1, 11},
+        {"time A at the fastest", KNOB_TIME_A, &s.timebaseIndex, 0, -1, 0},
+        {"time A at the slowest", KNOB_TIME_A, &s.timebaseIndex, 35, 1, 35},
+        {"volts A at 5V", KNOB_VOLTS_A, &s.voltsDivA, 8, 1, 8},
+        {"volts B up", KNOB_VOLTS_B, &s.voltsDivB, 8, -1, 7},
+        {"time B with the dual window", KNOB_TIME_B, &s.timebaseB, 6, -1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = c.before;
+        EXPECT_TRUE(StepKnob(c.knob, c.steps));
+        EXPECT_EQ(*c.field, c.after);
+    }
+    s.dualWindow = 0;
+    s.timebaseB = 6;
+    EXPECT_TRUE(StepKnob(KNOB_TIME_B, -1));
+    EXPECT_EQ(s.timebaseB, 6);
 }
 
 }  // namespace vireo::test
