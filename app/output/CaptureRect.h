@@ -10,7 +10,7 @@ namespace vireo {
 // frame border, and its top border with the caption bar.
 inline constexpr int32_t CAPTURE_MARGIN_LEFT = 4;
 inline constexpr int32_t CAPTURE_MARGIN_TOP = 22;
-// Beyond the two windows' inner widths and the main window's inner height: the frames.
+// Beyond the two windows' inner widths and the taller window's inner height: the frames.
 inline constexpr double CAPTURE_EXTRA_WIDTH = 14;
 inline constexpr double CAPTURE_EXTRA_HEIGHT = 25;
 // How often pending events are processed before a capture, so that both windows have repainted
@@ -18,8 +18,11 @@ inline constexpr double CAPTURE_EXTRA_HEIGHT = 25;
 inline constexpr int CAPTURE_EVENT_PASSES = 8;
 
 // Fills `state.captureRect` from the windows' inner sizes in pixels: width = panel + main + 14,
-// height = main + 25 (each rounded to the nearest integer, ties to even), margins 4, 0, 22, 0.
+// height = the taller of main and panel + 25 (each rounded to the nearest integer, ties to even),
+// margins 4, 0, 22, 0. The arranged panel stands as high as the main window's frame plus its own
+// menu bar, so the picture reaches down to the lower of the two windows: both are whole in it.
 // The other seven fields are left as they are.
-void FillCaptureRect(double panelInnerWidth, double mainInnerWidth, double mainInnerHeight);
+void FillCaptureRect(double panelInnerWidth, double panelInnerHeight, double mainInnerWidth,
+                     double mainInnerHeight);
 
 }  // namespace vireo

@@ -49,7 +49,7 @@ private:
 bool CaptureWindows(ScopeApplication& scope) {
     for (int pass = 0; pass < CAPTURE_EVENT_PASSES; ++pass) QCoreApplication::processEvents();
     MainWindow* main = scope.mainWindow();
-    FillCaptureRect(scope.controlPanel()->width(), main->width(), main->height());
+    FillCaptureRect(scope.controlPanel()->width(), scope.controlPanel()->height(), main->width(), main->height());
     // The library says nothing when it cannot make the picture (it beeps and leaves the clipboard
     // alone), so a change of the clipboard is what tells us that it did.
     QClipboard* clipboard = QGuiApplication::clipboard();

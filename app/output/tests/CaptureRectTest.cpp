@@ -8,16 +8,18 @@ class CaptureRectTest : public StateTest {};
 TEST_F(CaptureRectTest, FrameAroundBothWindows) {
     struct Case {
         const char* name;
-        double panel, mainWidth, mainHeight;
+        double panelWidth, panelHeight, mainWidth, mainHeight;
         int32_t width, height;
     } cases[] = {
-        {"arranged pair at 96 dpi", 169, 467, 401, 650, 426},
-        {"half pixels round to even", 100.5, 200, 300.5, 314, 326},
-        {"other halves round up", 100.5, 201, 301.5, 316, 326},
+        {"windows of one height", 169, 401, 467, 401, 650, 426},
+        {"the panel taller by its menu bar", 169, 419, 467, 401, 650, 444},
+        {"the main window taller", 169, 419, 467, 500, 650, 525},
+        {"half pixels round to even", 100.5, 0, 200, 300.5, 314, 326},
+        {"other halves round up", 100.5, 0, 201, 301.5, 316, 326},
     };
     for (const Case& c : cases) {
         s.captureRect.sampleStep = 7;
-        FillCaptureRect(c.panel, c.mainWidth, c.mainHeight);
+        FillCaptureRect(c.panelWidth, c.panelHeight, c.mainWidth, c.mainHeight);
         const GraphRecord& r = s.captureRect;
         EXPECT_EQ(r.width, c.width) << c.name;
         EXPECT_EQ(r.height, c.height) << c.name;

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -40,9 +41,11 @@ protected:
                                     panel->grab().toImage().convertToFormat(QImage::Format_RGB32)});
     }
 
-    // The capture's size from the arranged windows: both inner widths + 14, main inner height + 25.
+    // The capture's size from the arranged windows: both inner widths + 14, the taller inner
+    // height + 25.
     static QSize CaptureSize(const Arranged& windows) {
-        return QSize(windows.panel.width() + windows.main.width() + 14, windows.main.height() + 25);
+        return QSize(windows.panel.width() + windows.main.width() + 14,
+                     std::max(windows.main.height(), windows.panel.height()) + 25);
     }
 
     void ExpectPlacementRestored() {

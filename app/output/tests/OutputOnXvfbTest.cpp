@@ -212,9 +212,11 @@ protected:
         EXPECT_EQ(WindowGeometry(panelId), panelBefore);
     }
 
-    // The picture's size from the arranged windows: both inner widths + 14, main inner height + 25.
+    // The picture's size from the arranged windows: both inner widths + 14, the taller inner
+    // height + 25.
     QSize CaptureSize() const {
-        return QSize(arrangedPanel.width + arrangedMain.width + 14, arrangedMain.height + 25);
+        return QSize(arrangedPanel.width + arrangedMain.width + 14,
+                     std::max(arrangedMain.height, arrangedPanel.height) + 25);
     }
 
     uint32_t mainId = 0, panelId = 0;
@@ -235,7 +237,9 @@ TEST_F(OutputOnXvfbTest, ClipboardHoldsThePictureOfBothWindows) {
     picture.save(QString::fromStdString((OutputFolder() / "output-clipboard.png").string()));
     ASSERT_EQ(picture.size(), CaptureSize());
     EXPECT_NE(arrangedMain, mainBefore) << "the windows were not arranged for the output";
-    EXPECT_EQ(arrangedMain.height, arrangedPanel.height);
+    // Side by side from one top; the panel stands taller by its menu bar, and the picture holds both.
+    EXPECT_EQ(arrangedPanel.y, arrangedMain.y);
+    EXPECT_GE(arrangedPanel.height, arrangedMain.height);
     EXPECT_EQ(arrangedPanel.x, arrangedMain.x + arrangedMain.width);
 
     // The live main screen: the grid and the trace of channel A on black.

@@ -70,10 +70,11 @@ TEST_F(OutputWidgetTest, CopyLeavesAPictureOfBothWindowsOnTheClipboard) {
     EXPECT_EQ(messages[0], "Print Data Copy To Clipboard");
     EXPECT_EQ(requests[0].buttons, MessageButtons::Ok);
 
-    // Arranged side by side while the message was up: the main window 7000 twips wide and as high
-    // as the panel, which stands against its right edge.
+    // Arranged side by side while the message was up: the main window 7000 x 6015 twips, the panel
+    // against its right edge from the same top, taller by its menu bar; the picture holds both.
     const Arranged& pair = arranged.at(0);
-    EXPECT_EQ(pair.main.height(), pair.panel.height());
+    EXPECT_EQ(pair.panel.top(), pair.main.top());
+    EXPECT_GE(pair.panel.height(), pair.main.height());
     EXPECT_EQ(pair.panel.left(), pair.main.right() + 1 + (main->frameGeometry().width() - main->width()));
 
     const QImage picture = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
