@@ -352,7 +352,7 @@ TEST_F(WidgetTest, PanelTextsFitTheirControls) {
         }
     }
     EXPECT_GT(texts, 36 + 36 + 4 * 9 + 12);
-    // The font is the Part's height, 8.25 points.
+    // The font keeps the dialog font's height, 8.25 points.
     EXPECT_EQ(panel->triggerList(2)->font().pixelSize(), 11);
     EXPECT_EQ(panel->findChild<QLabel*>("Label2")->font().pixelSize(), 13);
 }

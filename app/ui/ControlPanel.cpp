@@ -73,7 +73,7 @@ const char* const MENU_ITEMS[][2] = {
 };
 
 // The keys of the File menu's items and of the Run menu's, which are what the keyboard reaches
-// beside the Part's menus (one place, so that the menus and the help page show the same).
+// beside the panel's own menus (one place, so that the menus and the help page show the same).
 struct MenuKey {
     const char* name;
     QKeySequence key;

@@ -70,7 +70,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The panel's font: the Parts' dialog font, narrowed as far as its captions and list items need
+    // The panel's font: the program's dialog font, narrowed as far as its captions and list items need
     // to show whole in their controls.
     void FitFont();
     void SetTabOrder();

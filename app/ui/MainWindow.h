@@ -67,7 +67,7 @@ public:
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
-    // The window's font: the Parts' dialog font, narrowed as far as the widest cursor readout needs
+    // The window's font: the program's dialog font, narrowed as far as the widest cursor readout needs
     // to show whole in the status bar when the window has its arranged size (7000 x 6015 twips with
     // the frame it has now). Reads the state's tables: call it once they are built.
     void FitFont();

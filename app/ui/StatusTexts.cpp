@@ -10,7 +10,7 @@ namespace vireo {
 
 namespace {
 
-constexpr int SCREEN_MARGINS = 10 + 10;  // the records' margins on either side (Part 11.4)
+constexpr int SCREEN_MARGINS = 10 + 10;  // the records' margins on either side
 constexpr int DIVISIONS_ACROSS = 10;
 constexpr int DIVISIONS_DOWN = 8;
 constexpr int PROBE_FACTORS[] = {1, 10};

@@ -1,6 +1,6 @@
-// The windows' fonts: the Parts give "MS Sans Serif" at a size in points; the system substitutes a
-// family for it, usually a wider one. The substitute keeps the Part's height and is narrowed as far
-// as the window's own sizes need for its texts to show whole.
+// The windows' fonts: the windows are laid out for "MS Sans Serif" at a size in points; the system
+// substitutes a family for it, usually a wider one. The substitute keeps that height and is narrowed
+// as far as the window's own sizes need for its texts to show whole.
 #pragma once
 
 #include <QFont>
