@@ -90,9 +90,13 @@ protected:
         scope.reset();
         // A program that ended inside the test (EndProgram) leaves Qt's request to quit standing,
         // and every later modal loop would return at once; a short run of the application's own
-        // loop clears it.
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        // loop clears it. The call is bound to a local object: should the loop end first (on a
+        // quit the closing windows posted), the call still pending goes with the object.
+        {
+            QObject guard;
+            QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
         SetMessageHandler(nullptr);
         SetWaitClock(nullptr);
         std::filesystem::current_path(previousFolder);
