@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -32,7 +33,11 @@ inline int RunWindowTests(int argc, char** argv) {
     qputenv("CUPS_SERVER", "/nonexistent/vireo-test/cups.sock");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt draws and converts images on its thread pool; its threads are joined here, while the
+    // application stands, and not in a race with the end of the process and its leak check.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
 
 class ScopeWindowsTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The real windows on Qt's offscreen platform, driven by their object names, against the scripted
 // instrument.
 #include <QAccessible>
+#include <QThreadPool>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -534,5 +535,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt draws and converts images on its thread pool; its threads are joined here, while the
+    // application stands, and not in a race with the end of the process and its leak check.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

@@ -2,6 +2,7 @@
 // search ends on the timebase and range the algorithm gives for the signal, reports its period,
 // and an instrument that goes away during the search ends it with a message.
 #include <cmath>
+#include <QThreadPool>
 
 #include "SimScopeFixture.h"
 #include "acquisition/StartUp.h"
@@ -129,5 +130,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt draws and converts images on its thread pool; its threads are joined here, while the
+    // application stands, and not in a race with the end of the process and its leak check.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

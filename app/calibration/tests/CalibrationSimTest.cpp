@@ -3,6 +3,7 @@
 // ends in "can not calculate", EXIT during the sequence takes its abort path, and the toolbar
 // opens the window modally.
 #include <QApplication>
+#include <QThreadPool>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -190,5 +191,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt draws and converts images on its thread pool; its threads are joined here, while the
+    // application stands, and not in a race with the end of the process and its leak check.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

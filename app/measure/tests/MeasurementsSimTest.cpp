@@ -2,6 +2,7 @@
 // known signals, and what it measures is checked against the signals' own parameters. The window
 // of the "Measure" menu follows captures and file loads.
 #include <cmath>
+#include <QThreadPool>
 #include <optional>
 
 #include "SimScopeFixture.h"
@@ -161,5 +162,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt draws and converts images on its thread pool; its threads are joined here, while the
+    // application stands, and not in a race with the end of the process and its leak check.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

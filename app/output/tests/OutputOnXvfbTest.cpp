@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QThreadPool>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -391,5 +392,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QGuiApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt draws and converts images on its thread pool; its threads are joined here, while the
+    // application stands, and not in a race with the end of the process and its leak check.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTest>
 #include <QWindow>
 #include <chrono>
@@ -213,6 +214,9 @@ int main(int argc, char** argv) {
         QApplication application(argc, argv);
         vireo::SetProgramIdentity();
         result = RUN_ALL_TESTS();
+        // Qt draws and converts images on its thread pool; its threads are joined here, while the
+        // application stands, and not in a race with the end of the process and its leak check.
+        QThreadPool::globalInstance()->waitForDone();
     }
     kill(windowManager, SIGTERM);
     waitpid(windowManager, nullptr, 0);

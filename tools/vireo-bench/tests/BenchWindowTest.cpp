@@ -4,6 +4,7 @@
 // text whole.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QThreadPool>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -144,6 +145,9 @@ protected:
     char name_[24] = "vireo_bench_window_test";
     char* argv_[2] = {name_, nullptr};
     QApplication application_{argc_, argv_};
+    // Qt draws and converts images on its thread pool; its threads are joined while the
+    // application stands, not in a race with the end of the process and its leak check.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 };
 
 }  // namespace
