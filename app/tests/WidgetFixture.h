@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QThreadPool>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "AcquisitionFixture.h"
+#include "WindowTestMain.h"
 #include "acquisition/Handshake.h"
 #include "ui/ScopeApplication.h"
 
@@ -25,20 +25,6 @@ namespace vireo::test {
 // The calibration defaults with the stored flag set, in the file's own form.
 inline constexpr const char* CALIBRATED_CONFIG =
     " 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 0 \r\n 0 \r\n 1 \r\n";
-
-// The main of a test program of the windows: Qt's offscreen platform, and no printer to be found,
-// whatever the machine has installed.
-inline int RunWindowTests(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("CUPS_SERVER", "/nonexistent/vireo-test/cups.sock");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Qt draws and converts images on its thread pool; its threads are joined here, while the
-    // application stands, and not in a race with the end of the process and its leak check.
-    QThreadPool::globalInstance()->waitForDone();
-    return result;
-}
 
 class ScopeWindowsTest : public ::testing::Test {
 protected:

@@ -1,7 +1,6 @@
 // The real windows on Qt's offscreen platform, driven by their object names, against the scripted
 // instrument.
 #include <QAccessible>
-#include <QThreadPool>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -532,12 +531,5 @@ TEST_F(WidgetTest, CaptureTimerRunsCycles) {
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Qt draws and converts images on its thread pool; its threads are joined here, while the
-    // application stands, and not in a race with the end of the process and its leak check.
-    QThreadPool::globalInstance()->waitForDone();
-    return result;
+    return vireo::test::RunWindowTests(argc, argv);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QThreadPool>
 #include <QClipboard>
 #include <QMimeData>
 #include <QWidget>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "clipgrab.h"
+#include "WindowTestMain.h"
 
 namespace {
 
@@ -174,12 +174,5 @@ TEST_F(ClipGrabTest, PictureShowsWhatTheWindowShowsNow) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Qt draws and converts images on its thread pool; its threads are joined here, while the
-    // application stands, and not in a race with the end of the process and its leak check.
-    QThreadPool::globalInstance()->waitForDone();
-    return result;
+    return vireo::test::RunWindowTests(argc, argv);
 }

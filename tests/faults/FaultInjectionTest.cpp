@@ -45,14 +45,7 @@ protected:
 
     // Waits for a message box other than `previous`; id 0 when none came.
     uint32_t NextMessageBox(uint32_t previous) {
-        const double end = MonotonicSeconds() + MESSAGE_SECONDS;
-        while (MonotonicSeconds() < end) {
-            for (const TopLevel& box : MessageBoxes(*x))
-                if (box.id != previous) return box.id;
-            if (!program->Running()) return 0;
-            SleepSeconds(POLL_SECONDS);
-        }
-        return 0;
+        return vireo::harness::NextMessageBox(*x, *program, previous, MESSAGE_SECONDS);
     }
 
     // Shows that the open box holds the capture cycles, then answers it with OK.

@@ -75,18 +75,6 @@ protected:
         unsetenv("XDG_RUNTIME_DIR");
     }
 
-    // Waits for a message box other than `previous`; id 0 when none came or the program ended.
-    uint32_t NextMessageBox(uint32_t previous, double seconds) {
-        const double end = MonotonicSeconds() + seconds;
-        while (MonotonicSeconds() < end) {
-            for (const TopLevel& box : MessageBoxes(*x))
-                if (box.id != previous) return box.id;
-            if (!program->Running()) return 0;
-            SleepSeconds(POLL_SECONDS);
-        }
-        return 0;
-    }
-
     // The mean of channel A's overview samples over a few fresh blocks.
     double ChannelALevel() {
         const int64_t from = program->Counters().blocksRead[0];
@@ -102,10 +90,11 @@ protected:
 
 TEST_F(FirstStartTest, ANewUserConnectsTheProbesOnTheBenchAndEndsWithAStoredCalibration) {
     // A unit with hidden errors; neither input is on the CAL pin until the user moves its probe.
-    ASSERT_TRUE(program->Start("seed=5,a=sine,a.freq=20k,a.amp=4,b=triangle,b.freq=3k,b.amp=1", StartAs::NewUser));
+    ASSERT_TRUE(
+        program->Start("seed=5,a=sine,a.freq=20k,a.amp=4,b=triangle,b.freq=3k,b.amp=1", StartAs::NewUser));
     const fs::path config = program->Folder() / "Vireo.ini";
 
-    const uint32_t firstStart = NextMessageBox(0, START_SECONDS);
+    const uint32_t firstStart = NextMessageBox(*x, *program, 0, START_SECONDS);
     ASSERT_NE(firstStart, 0u) << "no first-start message";
     EXPECT_EQ(ReadConfig(config), (std::vector<int>{127, 127, 127, 127, 127, 127, 127, 127, 0}))
         << "the folder was not seeded with the installed configuration file";
@@ -116,7 +105,8 @@ TEST_F(FirstStartTest, ANewUserConnectsTheProbesOnTheBenchAndEndsWithAStoredCali
     uint32_t previous = firstStart;
     for (const char* probe : {"a.probe=cal", "b.probe=cal"}) {
         SCOPED_TRACE(probe);
-        const uint32_t box = NextMessageBox(previous, MESSAGE_SECONDS + CALIBRATION_SECONDS / 2);
+        const uint32_t box =
+            NextMessageBox(*x, *program, previous, MESSAGE_SECONDS + CALIBRATION_SECONDS / 2);
         ASSERT_NE(box, 0u) << "the calibration did not ask for the probe";
         const CommandResult set = RunBench(std::string("--set '") + probe + "'");
         ASSERT_EQ(set.status, 0) << set.output;
@@ -125,7 +115,7 @@ TEST_F(FirstStartTest, ANewUserConnectsTheProbesOnTheBenchAndEndsWithAStoredCali
     }
 
     // "SUCCESS"; the first start then saves the calibration.
-    const uint32_t success = NextMessageBox(previous, CALIBRATION_SECONDS);
+    const uint32_t success = NextMessageBox(*x, *program, previous, CALIBRATION_SECONDS);
     ASSERT_NE(success, 0u) << "the calibration did not end";
     ASSERT_TRUE(x->PressKey(success, KEYSYM_RETURN));
     const double end = MonotonicSeconds() + SAVE_SECONDS;

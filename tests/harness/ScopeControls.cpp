@@ -64,6 +64,17 @@ bool AnswerMessageBox(XClient& x, double seconds) {
     return false;
 }
 
+uint32_t NextMessageBox(XClient& x, ScopeProgram& program, uint32_t previous, double seconds) {
+    const double end = MonotonicSeconds() + seconds;
+    while (MonotonicSeconds() < end) {
+        for (const TopLevel& box : MessageBoxes(x))
+            if (box.id != previous) return box.id;
+        if (!program.Running()) return 0;
+        SleepSeconds(POLL_SECONDS);
+    }
+    return 0;
+}
+
 bool SwitchChannelBOn(XClient& x) {
     return ClickPanel(x, CHANNEL_B_X_TWIPS, CHANNEL_B_Y_TWIPS);
 }

@@ -2,6 +2,7 @@
 // and answered, and the control panel's controls are clicked where the panel places them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ std::vector<TopLevel> MessageBoxes(XClient& x);
 // Waits up to `seconds` for a message box and answers it with Return (its OK button); false when
 // none came.
 bool AnswerMessageBox(XClient& x, double seconds);
+
+class ScopeProgram;
+
+// Waits up to `seconds` for a message box other than `previous`; id 0 when none came or the program
+// ended meanwhile.
+uint32_t NextMessageBox(XClient& x, ScopeProgram& program, uint32_t previous, double seconds);
 
 // Ticks the CH.B check box of the control panel.
 bool SwitchChannelBOn(XClient& x);

@@ -2,13 +2,13 @@
 // search ends on the timebase and range the algorithm gives for the signal, reports its period,
 // and an instrument that goes away during the search ends it with a message.
 #include <cmath>
-#include <QThreadPool>
 
 #include "SimScopeFixture.h"
 #include "acquisition/StartUp.h"
 #include "ui/BusyWindow.h"
 #include "ui/ControlPanel.h"
 #include "ui/MainWindow.h"
+#include "WindowTestMain.h"
 
 namespace vireo::test {
 
@@ -127,12 +127,5 @@ TEST_F(SimScopeTest, AnInstrumentUnpluggedDuringAutoSetupEndsTheWaitWithAMessage
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Qt draws and converts images on its thread pool; its threads are joined here, while the
-    // application stands, and not in a race with the end of the process and its leak check.
-    QThreadPool::globalInstance()->waitForDone();
-    return result;
+    return vireo::test::RunWindowTests(argc, argv);
 }

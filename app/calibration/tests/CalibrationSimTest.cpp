@@ -3,7 +3,6 @@
 // ends in "can not calculate", EXIT during the sequence takes its abort path, and the toolbar
 // opens the window modally.
 #include <QApplication>
-#include <QThreadPool>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -14,6 +13,7 @@
 #include "calibration/CalibrationWindow.h"
 #include "ui/ControlPanel.h"
 #include "ui/MainWindow.h"
+#include "WindowTestMain.h"
 
 namespace vireo::test {
 
@@ -188,12 +188,5 @@ TEST_F(CalibrationSimTest, TheToolbarOpensTheWindowModally) {
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Qt draws and converts images on its thread pool; its threads are joined here, while the
-    // application stands, and not in a race with the end of the process and its leak check.
-    QThreadPool::globalInstance()->waitForDone();
-    return result;
+    return vireo::test::RunWindowTests(argc, argv);
 }

@@ -2,7 +2,6 @@
 // known signals, and what it measures is checked against the signals' own parameters. The window
 // of the "Measure" menu follows captures and file loads.
 #include <cmath>
-#include <QThreadPool>
 #include <optional>
 
 #include "SimScopeFixture.h"
@@ -10,6 +9,7 @@
 #include "measure/MeasureWindow.h"
 #include "measure/Measurements.h"
 #include "ui/ControlPanel.h"
+#include "WindowTestMain.h"
 
 namespace vireo::test {
 
@@ -159,12 +159,5 @@ TEST_F(MeasurementsSimTest, WindowFollowsCapturesAndLoads) {
 }  // namespace vireo::test
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Qt draws and converts images on its thread pool; its threads are joined here, while the
-    // application stands, and not in a race with the end of the process and its leak check.
-    QThreadPool::globalInstance()->waitForDone();
-    return result;
+    return vireo::test::RunWindowTests(argc, argv);
 }
