@@ -7,6 +7,12 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
+# The tests' simulated instruments open their control sockets in a runtime folder of this run's
+# own: a bench the user has open never lists them, nor reaches into a running test.
+test_runtime=$(mktemp -d "${TMPDIR:-/tmp}/vireo-test-runtime-XXXXXX")
+trap 'rm -rf "$test_runtime"' EXIT
+export XDG_RUNTIME_DIR=$test_runtime
+
 run_suite() {
   local dir=$1; shift
   echo "=== Configure and build: $dir"
