@@ -28,19 +28,24 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVIREO_SANITIZE=ON -DVIREO_BUILD_BENCHMARKS=OFF
 
-# The waveform and configuration readers under libFuzzer, for a bounded time, when clang is there.
+# The waveform and configuration readers and the simulated bench's control channel under
+# libFuzzer, for a bounded time, when clang is there.
 if command -v clang++ >/dev/null 2>&1; then
   fuzz_seconds=${VIREO_FUZZ_SECONDS:-30}
-  echo "=== Fuzz the file readers: build-fuzz, ${fuzz_seconds} s each"
+  echo "=== Fuzz the file readers and the control channel: build-fuzz, ${fuzz_seconds} s each"
   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIREO_SANITIZE=ON -DVIREO_FUZZ=ON -DVIREO_BUILD_TESTS=OFF \
     -DVIREO_BUILD_BENCHMARKS=OFF -DVIREO_BUILD_DRVWIZ=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target vireo_fuzz_waveform vireo_fuzz_config
+  cmake --build build-fuzz -j "$jobs" --target vireo_fuzz_waveform vireo_fuzz_config vireo_fuzz_control
   for reader in waveform config; do
     mkdir -p "build-fuzz/corpus-$reader"
     "build-fuzz/bin/vireo_fuzz_$reader" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
       "build-fuzz/corpus-$reader"
   done
+  # New inputs go to the build's corpus; the seeds of real requests stay as they are in the tree.
+  mkdir -p build-fuzz/corpus-control
+  build-fuzz/bin/vireo_fuzz_control -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    build-fuzz/corpus-control simulator/fuzz/corpus
 else
   echo "=== clang++ not found: the file readers are not fuzzed"
 fi

@@ -1,7 +1,8 @@
 // The unit's control channel: while the unit is open, a thread of its own listens on a Unix socket
-// in the user's private socket folder and answers one request per connection. Socket calls never
-// run on the thread that makes the port requests; a request reaches the unit through the same short
-// lock as the control function.
+// in the user's private socket folder and answers one request per connection. It serves several
+// connections at once, each for a short time, so that clients that connect and send nothing cannot
+// keep others out. Socket calls never run on the thread that makes the port requests; a request
+// reaches the unit through the same short lock as the control function.
 #pragma once
 
 #include <memory>
@@ -28,16 +29,22 @@ public:
 
     // The reply line to a request line: "set OPTIONS" answers "ok", or "error: WHY" and changes
     // nothing; "status" answers "ok" and the unit's identity, statistics and options.
-    std::string Answer(std::string_view request) const;
+    static std::string Answer(SimulatedInstrument& unit, int number, std::string_view request);
+
+    // Connections served at once; a new one beyond them lets the oldest go.
+    static constexpr size_t MAX_CONNECTIONS = 16;
+    // The time a connection has to send its request line and take the reply.
+    static constexpr std::chrono::milliseconds CONNECTION_TIME{1000};
 
 private:
-    ControlChannel(SimulatedInstrument& unit, int number, std::string path, control::FileHandle listener,
-                   control::FileHandle wake);
+    ControlChannel(SimulatedInstrument& unit, int number, std::shared_ptr<const control::SocketFolder> folder,
+                   std::string name, control::FileHandle listener, control::FileHandle wake);
     void Listen() const;
-    void Serve(int connection) const;
 
     SimulatedInstrument& unit_;
     int number_;
+    std::shared_ptr<const control::SocketFolder> folder_;
+    std::string name_;  // the socket's name in the folder
     std::string path_;
     control::FileHandle listener_;
     control::FileHandle wake_;  // readable once the channel is to stop

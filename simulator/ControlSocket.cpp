@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace vireo::sim::control {
 
@@ -18,7 +19,9 @@ namespace {
 
 constexpr mode_t PRIVATE_FOLDER = 0700;
 constexpr mode_t OTHERS_MAY_ACCESS = 0077;
-constexpr size_t READ_CHUNK = 1024;
+constexpr size_t READ_CHUNK = 4096;
+// How often a client asks again a unit that had no room for its connection.
+constexpr std::chrono::milliseconds RETRY_STEP{10};
 
 std::string Why(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -28,45 +31,55 @@ bool IsAbsolute(const char* path) {
     return path && path[0] == '/';
 }
 
-// Opens `path` as a folder without following a link in its last part.
-FileHandle OpenFolder(const std::string& path) {
-    return FileHandle(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
 // $XDG_RUNTIME_DIR as the desktop's base directory rules ask: a folder of this user's, 0700.
-bool RuntimeFolderUsable(const char* runtime) {
-    if (!IsAbsolute(runtime)) return false;
-    FileHandle folder = OpenFolder(runtime);
+FileHandle UsableRuntimeFolder(const char* runtime) {
+    if (!IsAbsolute(runtime)) return FileHandle();
+    FileHandle folder(open(runtime, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    return folder && fstat(folder.Get(), &info) == 0 && info.st_uid == geteuid() &&
-           (info.st_mode & OTHERS_MAY_ACCESS) == 0;
+    if (!folder || fstat(folder.Get(), &info) != 0 || info.st_uid != geteuid() ||
+        (info.st_mode & OTHERS_MAY_ACCESS) != 0)
+        return FileHandle();
+    return folder;
 }
 
-// `path` as a folder of this user's that only this user may enter, made when missing.
-std::optional<std::string> PrivateFolder(const std::string& path, std::string& error) {
-    if (mkdir(path.c_str(), PRIVATE_FOLDER) != 0 && errno != EEXIST) {
+// The entry `name` of the folder `parent` as a folder of this user's that only this user may
+// enter, made when missing. Everything is done through descriptors: the entry is opened once,
+// never through a link, and checked and made private as opened.
+std::shared_ptr<const SocketFolder> PrivateFolder(const FileHandle& parent, const std::string& parentPath,
+                                                  const std::string& name, std::string& error) {
+    const std::string path = parentPath + "/" + name;
+    if (mkdirat(parent.Get(), name.c_str(), PRIVATE_FOLDER) != 0 && errno != EEXIST) {
         error = Why("cannot make " + path);
-        return std::nullopt;
+        return nullptr;
     }
-    FileHandle folder = OpenFolder(path);
+    FileHandle folder(openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
-        error = Why(path + " cannot serve as a private folder");
-        return std::nullopt;
+        int openError = errno;
+        struct stat entry {};
+        if (fstatat(parent.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+            error = path + " is a link; a link is never used as the socket folder";
+        } else if (openError == ENOTDIR) {
+            error = path + " is not a folder";
+        } else {
+            errno = openError;
+            error = Why(path + " cannot serve as the socket folder");
+        }
+        return nullptr;
     }
     struct stat info {};
     if (fstat(folder.Get(), &info) != 0) {
         error = Why(path);
-        return std::nullopt;
+        return nullptr;
     }
     if (info.st_uid != geteuid()) {
         error = path + " belongs to another user";
-        return std::nullopt;
+        return nullptr;
     }
     if ((info.st_mode & OTHERS_MAY_ACCESS) != 0 && fchmod(folder.Get(), PRIVATE_FOLDER) != 0) {
         error = Why("cannot make " + path + " private");
-        return std::nullopt;
+        return nullptr;
     }
-    return path;
+    return std::make_shared<const SocketFolder>(path, std::move(folder));
 }
 
 // Waits until `fd` is ready for `events`; false on the deadline, an error, or a readable `cancel`.
@@ -82,6 +95,50 @@ bool WaitFor(int fd, short events, Deadline deadline, int cancel) {
         if (cancel >= 0 && fds[1].revents != 0) return false;
         return fds[0].revents != 0;
     }
+}
+
+enum class LineRead { Line, Closed, Failed };
+
+LineRead ReadLineUntil(int fd, std::string& line, Deadline deadline, int cancel) {
+    line.clear();
+    char chunk[READ_CHUNK];
+    for (;;) {
+        if (!WaitFor(fd, POLLIN, deadline, cancel)) return LineRead::Failed;
+        ssize_t got = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got == 0) return LineRead::Closed;
+        if (got < 0) return errno == ECONNRESET ? LineRead::Closed : LineRead::Failed;
+        const char* start = chunk;
+        const char* end = start + got;
+        const char* newline = std::find(start, end, '\n');
+        line.append(start, newline);
+        if (line.size() > MAX_LINE) return LineRead::Failed;
+        if (newline != end) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return LineRead::Line;
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::string& text, Deadline deadline) {
+    size_t sent = 0;
+    while (sent < text.size()) {
+        if (!WaitFor(fd, POLLOUT, deadline, -1)) return false;
+        ssize_t wrote = send(fd, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (wrote < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (wrote <= 0) return false;
+        sent += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+// A socket address for `address`; false when it does not fit.
+bool SocketAddress(const std::string& address, sockaddr_un& socketAddress) {
+    socketAddress = sockaddr_un{};
+    socketAddress.sun_family = AF_UNIX;
+    if (address.size() >= sizeof socketAddress.sun_path) return false;
+    std::memcpy(socketAddress.sun_path, address.c_str(), address.size() + 1);
+    return true;
 }
 
 }  // namespace
@@ -104,12 +161,22 @@ int FileHandle::Release() {
     return fd;
 }
 
-std::optional<std::string> SocketFolder(std::string& error) {
+std::shared_ptr<const SocketFolder> SocketFolder::Open(std::string& error) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (RuntimeFolderUsable(runtime)) return PrivateFolder(std::string(runtime) + "/vireo-sim", error);
+    if (FileHandle base = UsableRuntimeFolder(runtime))
+        return PrivateFolder(base, runtime, "vireo-sim", error);
     const char* temporary = std::getenv("TMPDIR");
-    std::string base = IsAbsolute(temporary) ? temporary : "/tmp";
-    return PrivateFolder(base + "/vireo-sim-" + std::to_string(geteuid()), error);
+    std::string basePath = IsAbsolute(temporary) ? temporary : "/tmp";
+    FileHandle base(open(basePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base) {
+        error = Why(basePath);
+        return nullptr;
+    }
+    return PrivateFolder(base, basePath, "vireo-sim-" + std::to_string(geteuid()), error);
+}
+
+std::string SocketFolder::Address(std::string_view name) const {
+    return "/proc/self/fd/" + std::to_string(folder_.Get()) + "/" + std::string(name);
 }
 
 bool PeerRunsAs(int fd, uid_t user) {
@@ -120,75 +187,82 @@ bool PeerRunsAs(int fd, uid_t user) {
 }
 
 bool ReadLine(int fd, std::string& line, Deadline deadline, int cancel) {
-    line.clear();
-    char chunk[READ_CHUNK];
-    for (;;) {
-        if (!WaitFor(fd, POLLIN, deadline, cancel)) return false;
-        ssize_t got = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) return false;
-        const char* start = chunk;
-        const char* end = start + got;
-        const char* newline = std::find(start, end, '\n');
-        line.append(start, newline);
-        if (line.size() > MAX_LINE) return false;
-        if (newline != end) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
-        }
-    }
+    return ReadLineUntil(fd, line, deadline, cancel) == LineRead::Line;
 }
 
-bool WriteLine(int fd, std::string_view line, Deadline deadline, int cancel) {
+std::string WireLine(std::string_view line) {
     std::string text(line);
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     text += '\n';
-    size_t sent = 0;
-    while (sent < text.size()) {
-        if (!WaitFor(fd, POLLOUT, deadline, cancel)) return false;
-        ssize_t wrote = send(fd, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (wrote < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (wrote <= 0) return false;
-        sent += static_cast<size_t>(wrote);
-    }
-    return true;
+    return text;
 }
 
-Exchanged Exchange(const std::string& path, std::string_view request) {
-    Exchanged result;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        result.error = path + ": the path is too long for a socket";
-        return result;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+Listener Probe(const std::string& address) {
+    sockaddr_un socketAddress{};
+    if (!SocketAddress(address, socketAddress)) return Listener::Missing;
     FileHandle connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!connection) {
-        result.error = Why("socket");
+    if (!connection) return Listener::Missing;
+    if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&socketAddress), sizeof socketAddress) ==
+            0 ||
+        errno == EAGAIN)
+        return Listener::Listening;
+    return errno == ECONNREFUSED ? Listener::Stale : Listener::Missing;
+}
+
+Exchanged Exchange(const std::string& address, std::string_view request) {
+    Exchanged result;
+    if (request.size() > MAX_LINE) {
+        result.error = "the request is longer than " + std::to_string(MAX_LINE) + " bytes";
         return result;
     }
-    if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno == ECONNREFUSED || errno == ENOENT) {
-            result.outcome = Exchanged::Outcome::NotListening;
-        } else {
-            result.error = Why(path);
+    sockaddr_un socketAddress{};
+    if (!SocketAddress(address, socketAddress)) {
+        result.error = address + ": the path is too long for a socket";
+        return result;
+    }
+    const std::string wire = WireLine(request);
+    const Deadline deadline = std::chrono::steady_clock::now() + EXCHANGE_TIME;
+    for (;;) {
+        FileHandle connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!connection) {
+            result.error = Why("socket");
+            return result;
         }
-        return result;
+        bool retry = false;
+        if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&socketAddress),
+                    sizeof socketAddress) != 0) {
+            if (errno == ECONNREFUSED || errno == ENOENT) {
+                result.outcome = Exchanged::Outcome::NotListening;
+                return result;
+            }
+            if (errno != EAGAIN) {
+                result.error = Why(address);
+                return result;
+            }
+            result.error = address + ": the unit is too busy to take the connection";
+            retry = true;
+        } else {
+            if (!PeerRunsAs(connection.Get(), geteuid())) {
+                result.error = address + ": the unit there runs as another user";
+                return result;
+            }
+            // A unit that refuses the request closes as soon as it has answered, maybe before all
+            // of it was sent: its reply is read all the same.
+            WriteAll(connection.Get(), wire, deadline);
+            switch (ReadLineUntil(connection.Get(), result.reply, deadline, -1)) {
+                case LineRead::Line: result.outcome = Exchanged::Outcome::Answered; return result;
+                case LineRead::Closed:
+                    // A unit that serves many clients at once lets the oldest go for a new one.
+                    retry = result.reply.empty();
+                    break;
+                case LineRead::Failed: break;
+            }
+            result.error = address + ": the unit did not answer";
+        }
+        if (!retry || std::chrono::steady_clock::now() + RETRY_STEP >= deadline) return result;
+        std::this_thread::sleep_for(RETRY_STEP);
     }
-    if (!PeerRunsAs(connection.Get(), geteuid())) {
-        result.error = path + ": the unit there runs as another user";
-        return result;
-    }
-    Deadline deadline = std::chrono::steady_clock::now() + EXCHANGE_TIME;
-    if (!WriteLine(connection.Get(), request, deadline) ||
-        !ReadLine(connection.Get(), result.reply, deadline)) {
-        result.error = path + ": the unit did not answer";
-        return result;
-    }
-    result.outcome = Exchanged::Outcome::Answered;
-    return result;
 }
 
 }  // namespace vireo::sim::control

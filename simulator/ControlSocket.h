@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +41,26 @@ private:
 
 // The folder of this user's unit sockets: $XDG_RUNTIME_DIR/vireo-sim when XDG_RUNTIME_DIR is a
 // folder of this user's that nobody else may enter, else $TMPDIR/vireo-sim-UID (/tmp without
-// TMPDIR). Made 0700 when missing; none, and `error` says why, when it is a link, belongs to another
-// user or cannot be made private.
-std::optional<std::string> SocketFolder(std::string& error);
+// TMPDIR). It is opened once, without following links, and every later use goes through that
+// descriptor: whoever renames or replaces the folder's path afterwards redirects nothing.
+class SocketFolder {
+public:
+    // Made 0700 when missing. None, and `error` says why, when it is a link, not a folder, belongs
+    // to another user, or cannot be made private.
+    static std::shared_ptr<const SocketFolder> Open(std::string& error);
+
+    const std::string& Path() const { return path_; }  // for messages
+    int Descriptor() const { return folder_.Get(); }
+    // An address that reaches the entry `name` of this very folder through its descriptor, short
+    // enough for a socket address whatever the folder's path.
+    std::string Address(std::string_view name) const;
+
+    SocketFolder(std::string path, FileHandle folder) : path_(std::move(path)), folder_(std::move(folder)) {}
+
+private:
+    std::string path_;
+    FileHandle folder_;
+};
 
 // True when the process at the other end of the connected Unix socket `fd` runs as `user`.
 bool PeerRunsAs(int fd, uid_t user);
@@ -51,9 +69,16 @@ bool PeerRunsAs(int fd, uid_t user);
 // the newline, a line longer than MAX_LINE, or when `cancel` (a descriptor, -1 for none) becomes
 // readable.
 bool ReadLine(int fd, std::string& line, Deadline deadline, int cancel = -1);
-// Writes `line` and a newline; any line break inside `line` is sent as a space, so the reply stays
-// one line.
-bool WriteLine(int fd, std::string_view line, Deadline deadline, int cancel = -1);
+// `line` as one line on the wire: any line break inside it becomes a space, and a newline ends it.
+std::string WireLine(std::string_view line);
+
+// Whether a unit listens at a socket address.
+enum class Listener {
+    Listening,  // a unit accepts connections there (or its queue of them is full)
+    Stale,      // a socket that nobody listens on: left by a unit whose process ended
+    Missing,    // nothing there, or no socket
+};
+Listener Probe(const std::string& address);
 
 struct Exchanged {
     enum class Outcome {
@@ -66,8 +91,10 @@ struct Exchanged {
     std::string error;
 };
 
-// Sends `request` to the unit listening at `path` and reads its reply, within EXCHANGE_TIME. A
-// listener that runs as another user is not asked.
-Exchanged Exchange(const std::string& path, std::string_view request);
+// Sends `request` to the unit listening at `address` and reads its reply, within EXCHANGE_TIME;
+// a unit too busy to take the connection, or one that closed it unanswered, is asked again within
+// that time. A listener that runs as another user is not asked; a request longer than MAX_LINE is
+// not sent.
+Exchanged Exchange(const std::string& address, std::string_view request);
 
 }  // namespace vireo::sim::control

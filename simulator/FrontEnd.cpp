@@ -22,6 +22,8 @@ constexpr uint8_t COUPLING_AC_BIT = 0x08;
 constexpr uint8_t SOURCE_EXTERNAL_BIT = 0x40;
 constexpr uint8_t SOURCE_CHANNEL_B_BIT = 0x80;
 constexpr uint8_t VIDEO_COUPLING_BITS = 0xC0;
+constexpr double PERCENT = 100.0;
+constexpr double MAX_SEARCH_STEPS = 1e6;
 
 constexpr double FASTEST_SAMPLE_RATE = 100e6;
 constexpr int CLOCK_CODES_PER_DECADE = 4;
@@ -61,8 +63,8 @@ ChannelStage DecodeChannel(const CommandedSettings& s, int channel, const UnitEr
     uint8_t input = s.inputByte[channel];
     stage.voltsPerDivision = VoltsPerDivision(input);
     stage.coupling = CouplingOf(input);
-    stage.gain =
-        (1.0 + errors.gainFraction) * (1.0 - (s.calGain[channel] - TRIM_CENTRE) * GAIN_TRIM_PER_STEP);
+    stage.gain = (1.0 + errors.gainPercent / PERCENT) *
+                 (1.0 - (s.calGain[channel] - TRIM_CENTRE) * GAIN_TRIM_PER_STEP);
     stage.offsetCounts =
         errors.offsetCounts + (s.calOffset[channel] - TRIM_CENTRE) * OFFSET_TRIM_COUNTS_PER_STEP;
     stage.positionCounts = -(s.positionValue[channel] - TRIM_CENTRE) * POSITION_COUNTS_PER_STEP;
@@ -102,8 +104,11 @@ std::optional<double> FindCrossing(const std::function<double(double)>& comparat
                                    double step, double level, bool rising) {
     if (!(step > 0.0) || !(span > 0.0)) return std::nullopt;
     auto beyond = [&](double value) { return rising ? value >= level : value <= level; };
+    // A search of more steps than the two periods ever need has no edge to find.
+    const double stepCount = std::ceil(span / step);
+    if (!(stepCount <= MAX_SEARCH_STEPS)) return std::nullopt;
     bool wasBeyond = beyond(comparator(from));
-    auto steps = static_cast<int64_t>(std::ceil(span / step));
+    auto steps = static_cast<int64_t>(stepCount);
     for (int64_t k = 1; k <= steps; ++k) {
         double t = from + static_cast<double>(k) * step;
         bool isBeyond = beyond(comparator(t));

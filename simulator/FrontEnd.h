@@ -30,7 +30,9 @@ inline constexpr int DELAY_SAMPLES_PER_COUNT = 5;
 // The unit's hidden errors of one channel, which the trims of statuses 16 to 19 correct.
 struct UnitErrors {
     double offsetCounts = 0.0;  // input stage offset: a positive error lowers the trace
-    double gainFraction = 0.0;  // 0.02: the input stage amplifies 2 % too much
+    double gainPercent = 0.0;   // 2: the input stage amplifies 2 % too much
+
+    bool operator==(const UnitErrors&) const = default;
 };
 
 enum class Coupling { Dc, Ac, Gnd };

@@ -104,6 +104,14 @@ void HandshakeLoop::Captured() {
     }
 }
 
+void HandshakeLoop::SetSlowPasses(int passes) {
+    slowPasses_ = passes;
+    if (phase_ == Phase::Run && run_ == RunState::Capturing && passesLeft_ > passes) {
+        passesLeft_ = passes;
+        if (passesLeft_ <= 0) phase_ = Phase::BlockReady;
+    }
+}
+
 void HandshakeLoop::CountPass() {
     if (--passesLeft_ <= 0) phase_ = Phase::BlockReady;
 }

@@ -34,8 +34,9 @@ public:
     // The signal changed while the trigger was armed: look for the edge again.
     void RetryTrigger();
 
-    // A slow unit delivers a captured block only after this many further run commands (passes).
-    void SetSlowPasses(int passes) { slowPasses_ = passes; }
+    // A slow unit delivers a captured block only after this many further run commands (passes). A
+    // block on its way waits no longer than the new number: 0 delivers it at once.
+    void SetSlowPasses(int passes);
 
     bool Rolling() const { return phase_ == Phase::Roll; }
     const CommandedSettings& Settings() const { return settings_; }

@@ -1,11 +1,14 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace vireo::sim {
@@ -17,8 +20,7 @@ constexpr double DEFAULT_A_AMPLITUDE = 4.0;
 constexpr double DEFAULT_EXTERNAL_AMPLITUDE = 1.0;
 // Hidden errors of a seeded unit: well inside what the trims can correct.
 constexpr double MAX_DRAWN_OFFSET_COUNTS = 8.0;
-constexpr double MAX_DRAWN_GAIN_FRACTION = 0.03;
-constexpr double PERCENT = 100.0;
+constexpr double MAX_DRAWN_GAIN_PERCENT = 3.0;
 
 struct SiPrefix {
     char letter;
@@ -40,7 +42,33 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-// A decimal number with an optional SI prefix letter: "20k", "500m", "1.5", "-2".
+// True for a plain decimal number: an optional sign, digits with an optional point, an optional
+// exponent. No hexadecimal, no "inf" or "nan": what the options accept, they also give back.
+bool IsDecimal(std::string_view text) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
+// A decimal number with an optional SI prefix letter: "20k", "500m", "1.5", "-2". Only finite
+// numbers that are 0 or of full precision (no subnormal number), so that every value formats and
+// reads back as itself.
 std::optional<double> ParseNumber(std::string_view text) {
     std::string digits(text);
     if (digits.empty()) return std::nullopt;
@@ -52,18 +80,43 @@ std::optional<double> ParseNumber(std::string_view text) {
             break;
         }
     }
-    if (digits.empty()) return std::nullopt;
-    char* end = nullptr;
+    if (!IsDecimal(digits)) return std::nullopt;
     errno = 0;
-    double value = std::strtod(digits.c_str(), &end);
-    if (errno != 0 || end != digits.c_str() + digits.size() || !std::isfinite(value * factor))
+    double value = std::strtod(digits.c_str(), nullptr) * factor;
+    if (errno != 0 || !std::isfinite(value) || (value != 0.0 && std::fabs(value) < DBL_MIN))
         return std::nullopt;
-    return value * factor;
+    return value;
 }
 
-std::optional<int64_t> ParseCount(std::string_view text) {
+// A number within the range.
+std::optional<double> ParseNumberIn(std::string_view text, OptionRange range) {
     std::optional<double> value = ParseNumber(text);
-    if (!value || *value < 0 || *value != std::floor(*value) || *value > 1e15) return std::nullopt;
+    if (!value || *value < range.low || *value > range.high) return std::nullopt;
+    return value;
+}
+
+// A limit as a user writes it: with an SI prefix only where plain digits would be long.
+std::string LimitText(double value) {
+    double size = std::fabs(value);
+    if (size != 0.0 && (size < 1e-3 || size >= 1e6)) {
+        // The largest prefix that leaves a whole part.
+        for (auto prefix = std::rbegin(SI_PREFIXES); prefix != std::rend(SI_PREFIXES); ++prefix) {
+            if (size / prefix->factor >= 1.0) return FormatNumber(value / prefix->factor) + prefix->letter;
+        }
+    }
+    return FormatNumber(value);
+}
+
+std::string Expected(std::string_view quantity, OptionRange range) {
+    return "expected " + std::string(quantity) + " from " + LimitText(range.low) + " to " +
+           LimitText(range.high);
+}
+
+// A whole number within [0, high].
+std::optional<int64_t> ParseCount(std::string_view text, int64_t high) {
+    std::optional<double> value = ParseNumber(text);
+    if (!value || *value < 0 || *value != std::floor(*value) || *value > static_cast<double>(high))
+        return std::nullopt;
     return static_cast<int64_t>(*value);
 }
 
@@ -93,7 +146,7 @@ public:
     // Adds the item `key=value` (or a bare `key`) to the list; false with `error` set when wrong.
     bool Item(std::string_view key, std::optional<std::string_view> value, std::string& error) {
         std::string_view text = value.value_or("");
-        auto bad = [&](const char* expected) {
+        auto bad = [&](const std::string& expected) {
             error = "option '" + std::string(key) + (value ? "=" + std::string(text) : "") + "': " + expected;
             return false;
         };
@@ -103,14 +156,14 @@ public:
                                                  : InputItem(*input, key.substr(dot + 1), text, bad);
         }
         if (key == "seed") {
-            std::optional<int64_t> seed = ParseCount(text);
-            if (!seed) return bad("expected a whole number 0 or more");
+            std::optional<int64_t> seed = ParseCount(text, MAX_SEED);
+            if (!seed) return bad("expected a whole number from 0 to " + std::to_string(MAX_SEED));
             list_.seed = static_cast<uint64_t>(*seed);
             return true;
         }
         if (key == "unitnoise") {
-            std::optional<double> counts = ParseNumber(text);
-            if (!counts || *counts < 0) return bad("expected counts, 0 or more");
+            std::optional<double> counts = ParseNumberIn(text, UNIT_NOISE_RANGE);
+            if (!counts) return bad(Expected("counts", UNIT_NOISE_RANGE));
             Add([v = *counts](UnitConfig& c) { c.unitNoise = v; });
             return true;
         }
@@ -138,21 +191,24 @@ public:
                 list_.hangAfter.reset();
                 return true;
             }
-            std::optional<int64_t> commands = ParseCount(text);
-            if (!commands || *commands > INT32_MAX) return bad("expected a number of commands, or 'off'");
+            std::optional<int64_t> commands = ParseCount(text, MAX_HANG_COMMANDS);
+            if (!commands)
+                return bad("expected a number of commands from 0 to " + std::to_string(MAX_HANG_COMMANDS) +
+                           ", or 'off'");
             list_.hangAfter = static_cast<int>(*commands);
             list_.clearsHang = false;
             return true;
         }
         if (key == "garbage") {
-            std::optional<double> share = ParseNumber(text);
-            if (!share || *share < 0 || *share > 1) return bad("expected a share from 0 to 1");
+            std::optional<double> share = ParseNumberIn(text, GARBAGE_RANGE);
+            if (!share) return bad(Expected("a share", GARBAGE_RANGE));
             Add([v = *share](UnitConfig& c) { c.faults.garbage = v; });
             return true;
         }
         if (key == "slow") {
-            std::optional<int64_t> passes = ParseCount(text);
-            if (!passes || *passes > INT32_MAX) return bad("expected a number of passes");
+            std::optional<int64_t> passes = ParseCount(text, MAX_SLOW_PASSES);
+            if (!passes)
+                return bad("expected a number of passes from 0 to " + std::to_string(MAX_SLOW_PASSES));
             Add([v = static_cast<int>(*passes)](UnitConfig& c) { c.faults.slowPasses = v; });
             return true;
         }
@@ -190,35 +246,37 @@ private:
             }
             return bad("expected gen (the signal generator), cal (the calibration pin) or gnd (ground)");
         }
-        std::optional<double> number = ParseNumber(text);
-        if (!number) return bad("expected a number");
-        double v = *number;
         if (field == "offseterr" || field == "gainerr") {
             if (input == EXTERNAL_INPUT) return bad("the external input has no unit errors");
             bool offset = field == "offseterr";
-            Add([input, offset, v](UnitConfig& c) {
-                (offset ? c.errors[input].offsetCounts : c.errors[input].gainFraction) =
-                    offset ? v : v / PERCENT;
+            OptionRange range = offset ? OFFSET_ERROR_RANGE : GAIN_ERROR_RANGE;
+            std::optional<double> number = ParseNumberIn(text, range);
+            if (!number) return bad(Expected(offset ? "counts" : "percent", range));
+            Add([input, offset, v = *number](UnitConfig& c) {
+                (offset ? c.errors[input].offsetCounts : c.errors[input].gainPercent) = v;
             });
             return true;
         }
-        double Signal::*member = nullptr;
-        if (field == "freq") {
-            if (v <= 0) return bad("expected a frequency above 0");
-            member = &Signal::frequency;
-        } else if (field == "amp") {
-            if (v < 0) return bad("expected volts, 0 or more");
-            member = &Signal::amplitude;
-        } else if (field == "offset") {
-            member = &Signal::offset;
-        } else if (field == "noise") {
-            if (v < 0) return bad("expected volts, 0 or more");
-            member = &Signal::noise;
-        } else if (field == "phase") {
-            member = &Signal::phase;
-        } else {
-            return bad("unknown option");
-        }
+        struct Field {
+            std::string_view name;
+            double Signal::*member;
+            const char* quantity;
+            OptionRange range;
+        };
+        static constexpr Field FIELDS[] = {
+            {"freq", &Signal::frequency, "a frequency in hertz", FREQUENCY_RANGE},
+            {"amp", &Signal::amplitude, "volts", AMPLITUDE_RANGE},
+            {"offset", &Signal::offset, "volts", OFFSET_RANGE},
+            {"noise", &Signal::noise, "volts", NOISE_RANGE},
+            {"phase", &Signal::phase, "degrees", PHASE_RANGE},
+        };
+        const Field* found = std::find_if(std::begin(FIELDS), std::end(FIELDS),
+                                          [field](const Field& f) { return f.name == field; });
+        if (found == std::end(FIELDS)) return bad("unknown option");
+        std::optional<double> number = ParseNumberIn(text, found->range);
+        if (!number) return bad(Expected(found->quantity, found->range));
+        double Signal::*member = found->member;
+        double v = *number;
         Add([input, member, v](UnitConfig& c) { c.signals[input].*member = v; });
         list_.touchesSignals = true;
         return true;
@@ -250,7 +308,7 @@ void DrawUnitErrors(UnitConfig& config) {
     Random random(StreamSeed(config.seed, RandomStream::UnitErrors));
     for (UnitErrors& errors : config.errors) {
         errors.offsetCounts = random.Uniform(-MAX_DRAWN_OFFSET_COUNTS, MAX_DRAWN_OFFSET_COUNTS);
-        errors.gainFraction = random.Uniform(-MAX_DRAWN_GAIN_FRACTION, MAX_DRAWN_GAIN_FRACTION);
+        errors.gainPercent = random.Uniform(-MAX_DRAWN_GAIN_PERCENT, MAX_DRAWN_GAIN_PERCENT);
     }
 }
 
@@ -311,7 +369,7 @@ std::string FormatOptions(const UnitConfig& config) {
     for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
         std::string name(INPUT_NAMES[channel]);
         add(name + ".offseterr", FormatNumber(config.errors[channel].offsetCounts));
-        add(name + ".gainerr", FormatNumber(config.errors[channel].gainFraction * PERCENT));
+        add(name + ".gainerr", FormatNumber(config.errors[channel].gainPercent));
     }
     add("unitnoise", FormatNumber(config.unitNoise));
     for (int input = 0; input < INPUT_COUNT; ++input) {

@@ -21,6 +21,8 @@ struct Faults {
     bool unpowered = false;  // on the port but switched off
     double garbage = 0.0;    // share of status reads that deliver a wrong byte
     int slowPasses = 0;      // passes a captured block takes before it is ready
+
+    bool operator==(const Faults&) const = default;
 };
 
 // What an input's probe is connected to. Moving it to the calibration pin or to ground leaves the
@@ -34,7 +36,28 @@ struct UnitConfig {
     double unitNoise = 0.0;  // rms counts
     uint64_t seed = 0;
     Faults faults;
+
+    bool operator==(const UnitConfig&) const = default;
 };
+
+// What the numeric options accept; a value outside is refused with its range. Every accepted value
+// is finite, and formats and reads back as itself.
+struct OptionRange {
+    double low;
+    double high;
+};
+inline constexpr OptionRange FREQUENCY_RANGE{1e-6, 1e9};         // hertz
+inline constexpr OptionRange AMPLITUDE_RANGE{0.0, 1000.0};       // volts peak (rms for noise)
+inline constexpr OptionRange OFFSET_RANGE{-1000.0, 1000.0};      // volts
+inline constexpr OptionRange NOISE_RANGE{0.0, 1000.0};           // volts rms
+inline constexpr OptionRange PHASE_RANGE{-3600.0, 3600.0};       // degrees
+inline constexpr OptionRange OFFSET_ERROR_RANGE{-255.0, 255.0};  // counts
+inline constexpr OptionRange GAIN_ERROR_RANGE{-50.0, 50.0};      // percent
+inline constexpr OptionRange UNIT_NOISE_RANGE{0.0, 255.0};       // counts rms
+inline constexpr OptionRange GARBAGE_RANGE{0.0, 1.0};            // share of status reads
+inline constexpr int64_t MAX_SEED = 1'000'000'000'000'000;
+inline constexpr int64_t MAX_SLOW_PASSES = 10'000;  // about 100 s at the program's 100 passes a second
+inline constexpr int64_t MAX_HANG_COMMANDS = 1'000'000'000;
 
 inline constexpr uint64_t DEFAULT_SEED = 1;
 inline constexpr double DEFAULT_UNIT_NOISE = 0.5;

@@ -17,6 +17,8 @@ struct Signal {
     double offset = 0.0;        // volts; a dc signal is its offset
     double noise = 0.0;         // rms volts of Gaussian noise added to every sample
     double phase = 0.0;         // degrees at time 0
+
+    bool operator==(const Signal&) const = default;
 };
 
 // The calibration pin: a 1 kHz square wave from 0 V to 2 V.

@@ -165,10 +165,11 @@ void CaptureCycleWithoutControlChannel(benchmark::State& bench) {
 std::vector<std::string> OwnUnitSockets() {
     std::vector<std::string> sockets;
     std::string error;
-    std::optional<std::string> folder = vireo::sim::control::SocketFolder(error);
+    std::shared_ptr<const vireo::sim::control::SocketFolder> folder =
+        vireo::sim::control::SocketFolder::Open(error);
     if (!folder) return sockets;
     const std::string prefix = std::to_string(getpid()) + "-";
-    for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder->Path())) {
         if (entry.path().filename().string().starts_with(prefix)) sockets.push_back(entry.path().string());
     }
     return sockets;

@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "ControlSocket.h"
 #include "Options.h"
@@ -35,9 +38,9 @@ constexpr uid_t NOBODY = 65534;
 
 std::string Folder() {
     std::string error;
-    std::optional<std::string> folder = control::SocketFolder(error);
+    std::shared_ptr<const control::SocketFolder> folder = control::SocketFolder::Open(error);
     EXPECT_TRUE(folder) << error;
-    return folder.value_or("");
+    return folder ? folder->Path() : "";
 }
 
 // The sockets in the folder: one per open unit.
@@ -185,18 +188,24 @@ TEST(SimControlChannel, PowerAndPlugReachTheRunningUnit) {
 
 TEST(SimControlChannel, AWrongRequestIsRefusedAndChangesNothing) {
     struct Row {
-        const char* request;
-        const char* reply;
+        std::string request;
+        std::string reply;
     };
     const Row rows[] = {
         {"set a.amp=1,a=sinus", "error: option 'a=sinus': expected sine, square, triangle, dc, noise or cal"},
         {"set a.probe=pin",
          "error: option 'a.probe=pin': expected gen (the signal generator), cal (the "
          "calibration pin) or gnd (ground)"},
-        {"set a.amp=1,a.freq=0", "error: option 'a.freq=0': expected a frequency above 0"},
+        {"set a.amp=1,a.freq=0", "error: option 'a.freq=0': expected a frequency in hertz from 1u to 1G"},
+        {"set a.freq=1e-300p", "error: option 'a.freq=1e-300p': expected a frequency in hertz from 1u to 1G"},
+        {"set slow=2147483647",
+         "error: option 'slow=2147483647': expected a number of passes from 0 to 10000"},
         {"set ext.offseterr=1", "error: option 'ext.offseterr=1': the external input has no unit errors"},
         {"a=square", "error: unknown request 'a=square': expected 'set OPTIONS' or 'status'"},
-        {"status a=square", "error: unknown request 'status': expected 'set OPTIONS' or 'status'"},
+        {"status a=square", "error: unknown request 'status a=square': 'status' takes nothing after it"},
+        {"status extra", "error: unknown request 'status extra': 'status' takes nothing after it"},
+        {"\x01\x7f" + std::string(60, 'x'),
+         "error: unknown request '??" + std::string(38, 'x') + "...': expected 'set OPTIONS' or 'status'"},
         {"", "error: unknown request '': expected 'set OPTIONS' or 'status'"},
     };
     SimPort port(RUNNING_SINE);
@@ -318,8 +327,11 @@ TEST(SimControlChannel, WithoutAUsableRuntimeFolderThePrivateTemporaryFolderServ
             std::fclose(file);
         }
         std::string error;
-        EXPECT_FALSE(control::SocketFolder(error));
+        EXPECT_FALSE(control::SocketFolder::Open(error));
         EXPECT_NE(error.find(fallback), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string(impostor) == "link" ? " is a link" : " is not a folder"),
+                  std::string::npos)
+            << error;
         SimPort port(RUNNING_SINE);
         EXPECT_NE(port.handle, INVALID_HANDLE) << "the unit works without its control channel";
         EXPECT_TRUE(fs::is_empty(scratch + "/private"));
@@ -327,6 +339,102 @@ TEST(SimControlChannel, WithoutAUsableRuntimeFolderThePrivateTemporaryFolderServ
     unsetenv("TMPDIR");
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     fs::remove_all(scratch);
+}
+
+TEST(SimControlChannel, TheFolderIsUsedThroughWhatWasOpenedNotThroughItsPath) {
+    std::string error;
+    std::shared_ptr<const control::SocketFolder> folder = control::SocketFolder::Open(error);
+    ASSERT_TRUE(folder) << error;
+    const std::string path = folder->Path();
+    const std::string moved = path + "-moved";
+    // Someone swaps the folder for another of the same name after it was opened and checked.
+    ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    const std::string address = folder->Address("probe.sock");
+    control::FileHandle bound(socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un socketAddress{};
+    socketAddress.sun_family = AF_UNIX;
+    ASSERT_LT(address.size(), sizeof socketAddress.sun_path);
+    std::memcpy(socketAddress.sun_path, address.c_str(), address.size() + 1);
+    ASSERT_EQ(bind(bound.Get(), reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress), 0)
+        << std::strerror(errno);
+    EXPECT_TRUE(fs::is_socket(moved + "/probe.sock")) << "bound in the folder that was opened";
+    EXPECT_TRUE(fs::is_empty(path)) << "nothing in the one that took its place";
+    EXPECT_EQ(control::Probe(address), control::Listener::Stale) << "bound, not listening";
+    fs::remove_all(path);
+    ASSERT_EQ(rename(moved.c_str(), path.c_str()), 0);
+    fs::remove(path + "/probe.sock");
+}
+
+// A connection that is opened and then says nothing, as a careless script or another process of
+// the user's may hold it.
+control::FileHandle IdleConnection(const std::string& path) {
+    control::FileHandle connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (connect(connection.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
+    return connection;
+}
+
+TEST(SimControlChannel, IdleClientsCannotKeepOthersOut) {
+    SimPort port(RUNNING_SINE);
+    ScriptedPc pc(port.handle);
+    StartRunning(pc);
+    const std::string path = UnitSocket();
+
+    std::vector<control::FileHandle> idle;
+    for (int i = 0; i < 30; ++i) idle.push_back(IdleConnection(path));
+    // One that starts a request and never ends it.
+    control::FileHandle halfway = IdleConnection(path);
+    ASSERT_EQ(send(halfway.Get(), "set a=sq", 8, MSG_NOSIGNAL), 8);
+    // And a process that keeps opening idle connections the whole time.
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::vector<control::FileHandle> held;
+        while (!stop) {
+            held.push_back(IdleConnection(path));
+            if (held.size() > 3) held.erase(held.begin());
+        }
+    });
+    for (int request = 0; request < 20; ++request) {
+        Exchanged exchanged = Exchange(path, request % 2 ? "status" : "set a.amp=2");
+        ASSERT_EQ(exchanged.outcome, Exchanged::Outcome::Answered)
+            << "request " << request << ": " << exchanged.error;
+        EXPECT_EQ(exchanged.reply.substr(0, 2), "ok");
+    }
+    stop = true;
+    flood.join();
+    EXPECT_TRUE(pc.RunUntilBlocks(1, 10)) << "the unit captures as before";
+    ExpectPicture(pc.Last().samples, SINE_PICTURE);
+}
+
+TEST(SimControlChannel, ARequestTooLongIsToldSo) {
+    SimPort port(RUNNING_SINE);
+    const std::string path = UnitSocket();
+    const std::string tooLong = "set a.amp=1," + std::string(control::MAX_LINE, ' ');
+    Exchanged exchanged = Exchange(path, tooLong);
+    EXPECT_EQ(exchanged.outcome, Exchanged::Outcome::Failed);
+    EXPECT_EQ(exchanged.error, "the request is longer than 65536 bytes");
+
+    // A client that sends it all the same hears why, once the unit has read past the limit.
+    control::FileHandle connection = IdleConnection(path);
+    ASSERT_TRUE(connection);
+    std::thread writer([&] {
+        const std::string wire = tooLong + "\n";
+        size_t sent = 0;
+        while (sent < wire.size()) {
+            ssize_t wrote = send(connection.Get(), wire.data() + sent, wire.size() - sent, MSG_NOSIGNAL);
+            if (wrote <= 0) break;
+            sent += static_cast<size_t>(wrote);
+        }
+    });
+    std::string reply;
+    EXPECT_TRUE(control::ReadLine(connection.Get(), reply,
+                                  std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    writer.join();
+    EXPECT_EQ(reply, "error: the request is longer than 65536 bytes");
+    EXPECT_NE(ReportedOptions().find(",a.amp=2,"), std::string::npos) << "nothing changed";
 }
 
 TEST(SimControlChannel, APeerOfAnotherUserIsRefused) {

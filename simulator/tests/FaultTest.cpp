@@ -108,4 +108,24 @@ TEST(SimFaults, ASlowUnitNeedsSeveralPassesForABlock) {
     EXPECT_EQ(pc.passes - passes, 1);
 }
 
+TEST(SimFaults, ClearingSlownessEndsTheWaitOfTheBlockOnItsWay) {
+    struct Row {
+        const char* clear;
+        int passes;  // until the block on its way arrives
+    };
+    // A lower number shortens the wait to that many passes.
+    const Row rows[] = {{"faults=none", 1}, {"slow=0", 1}, {"slow=2", 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.clear);
+        SimPort port("ideal,slow=10000");
+        ScriptedPc pc(port.handle);
+        pc.Pass();
+        EXPECT_FALSE(pc.RunUntilBlocks(1, 5)) << "the block is on its way";
+        ASSERT_EQ(SimModule::Get().Control(row.clear), 1);
+        int passes = pc.passes;
+        ASSERT_TRUE(pc.RunUntilBlocks(1, 10));
+        EXPECT_EQ(pc.passes - passes, row.passes);
+    }
+}
+
 }  // namespace vireo::sim::test

@@ -1,7 +1,7 @@
 #include "BenchClient.h"
 
 #include <dirent.h>
-#include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +25,14 @@ constexpr double MAX_WAIT_SECONDS = 3600.0;
 
 constexpr const char* USAGE =
     "usage: vireo-bench                    the bench window\n"
-    "       vireo-bench --set OPTIONS      apply OPTIONS to every running simulated instrument\n"
+    "       vireo-bench --set OPTIONS      apply OPTIONS to the running simulated instrument\n"
     "       vireo-bench --status           print each running unit's statistics and options\n"
+    "       --unit PID-N                   with --set or --status: the unit of that name\n"
+    "                                      (needed with --set while several units run)\n"
     "       --wait SECONDS                 with --set or --status: first wait that long for a unit\n"
     "OPTIONS take the syntax of the simulated instrument's options, for example 'a.probe=cal'.\n"
-    "Exit status: 0 done, 1 no unit running or options refused, 2 a wrong command line.\n";
+    "Exit status: 0 done, 1 no unit running, several and none named, options refused or a unit\n"
+    "that did not answer, 2 a wrong command line.\n";
 
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text) {
@@ -51,18 +54,16 @@ std::optional<std::pair<int64_t, int>> SocketName(std::string_view name) {
     return std::pair(*pid, *unit);
 }
 
-bool ProcessRuns(int64_t pid) {
-    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-// One request to a unit: its reply in `reply`. A unit that no longer listens has closed; its
-// socket is removed when its process has ended.
+// One request to a unit: its reply in `reply`. A unit that no longer listens has closed; a socket
+// that nobody listens on is removed.
 Outcome Ask(const UnitSocket& unit, std::string_view request, std::string& reply, std::string& error) {
-    Exchanged exchanged = sim::control::Exchange(unit.path, request);
+    Exchanged exchanged = sim::control::Exchange(unit.address, request);
     switch (exchanged.outcome) {
         case Exchanged::Outcome::Answered: reply = std::move(exchanged.reply); return Outcome::Done;
         case Exchanged::Outcome::NotListening:
-            if (!ProcessRuns(unit.pid)) unlink(unit.path.c_str());
+            if (unit.folder && sim::control::Probe(unit.address) == sim::control::Listener::Stale)
+                unlinkat(unit.folder->Descriptor(),
+                         (unit.name + std::string(sim::control::SOCKET_SUFFIX)).c_str(), 0);
             error = "the unit has closed";
             return Outcome::Closed;
         case Exchanged::Outcome::Failed: break;
@@ -86,6 +87,19 @@ std::optional<std::vector<UnitSocket>> WaitForUnits(double seconds, std::string&
     }
 }
 
+// The running units, one a line, with the program that opened each.
+std::string RunningList(const std::vector<UnitSocket>& units) {
+    std::string list;
+    for (const UnitSocket& unit : units) {
+        list += "\n  " + unit.name;
+        UnitStatus status;
+        std::string ignored;
+        if (QueryStatus(unit, status, ignored) == Outcome::Done)
+            list += ": " + status.program + " (pid " + std::to_string(status.pid) + ")";
+    }
+    return list;
+}
+
 void PrintStatus(const UnitSocket& unit, const UnitStatus& status, std::ostream& out) {
     out << unit.name << ": " << status.program << " (pid " << status.pid << "), "
         << (status.hung ? "stopped answering" : "answering") << "\n  statistics:";
@@ -103,28 +117,36 @@ double UnitStatus::Statistic(std::string_view name) const {
 }
 
 std::optional<std::vector<UnitSocket>> FindUnits(std::string& error) {
-    std::optional<std::string> folder = sim::control::SocketFolder(error);
+    std::shared_ptr<const sim::control::SocketFolder> folder = sim::control::SocketFolder::Open(error);
     if (!folder) return std::nullopt;
-    DIR* listing = opendir(folder->c_str());
+    sim::control::FileHandle listingHandle(fcntl(folder->Descriptor(), F_DUPFD_CLOEXEC, 0));
+    DIR* listing = listingHandle ? fdopendir(listingHandle.Get()) : nullptr;
     if (!listing) {
-        error = *folder + ": cannot be read";
+        error = folder->Path() + ": cannot be read";
         return std::nullopt;
     }
+    listingHandle.Release();  // the listing owns it now
     std::vector<std::pair<std::pair<int64_t, int>, UnitSocket>> found;
     while (const dirent* entry = readdir(listing)) {
         std::optional<std::pair<int64_t, int>> name = SocketName(entry->d_name);
         if (!name) continue;
-        UnitSocket unit{std::string(entry->d_name), *folder + "/" + entry->d_name, name->first};
+        UnitSocket unit{std::string(entry->d_name), folder->Path() + "/" + entry->d_name,
+                        folder->Address(entry->d_name), name->first, folder};
         unit.name.resize(unit.name.size() - sim::control::SOCKET_SUFFIX.size());
         struct stat info {};
-        if (lstat(unit.path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != geteuid())
+        if (fstatat(folder->Descriptor(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISSOCK(info.st_mode) || info.st_uid != geteuid())
             continue;
-        // Left by a process that ended without closing its unit (killed, say).
-        if (!ProcessRuns(unit.pid)) {
-            unlink(unit.path.c_str());
-            continue;
+        // Whether its unit still runs is for the socket to say, not the process id: a unit of a
+        // process in another process namespace has an id that means nothing here.
+        switch (sim::control::Probe(unit.address)) {
+            case sim::control::Listener::Listening: found.emplace_back(*name, std::move(unit)); break;
+            case sim::control::Listener::Stale:
+                // Left by a process that ended without closing its unit (killed, say).
+                unlinkat(folder->Descriptor(), entry->d_name, 0);
+                break;
+            case sim::control::Listener::Missing: break;
         }
-        found.emplace_back(*name, std::move(unit));
     }
     closedir(listing);
     std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
@@ -208,6 +230,7 @@ bool IsCommandLine(const std::vector<std::string>& arguments) {
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     std::optional<std::string> options;
+    std::optional<std::string> named;
     bool status = false;
     double waitSeconds = 0.0;
     auto usage = [&err](const std::string& why) {
@@ -234,6 +257,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             std::optional<std::string> text = value("--set");
             if (!text) return usage("--set needs the options");
             options = options ? *options + "," + *text : *text;
+        } else if (argument == "--unit" || argument.starts_with("--unit=")) {
+            named = value("--unit");
+            if (!named || !SocketName(*named + std::string(sim::control::SOCKET_SUFFIX)))
+                return usage("--unit needs a unit's name, PID-N, as --status lists them");
         } else if (argument == "--wait" || argument.starts_with("--wait=")) {
             std::optional<std::string> text = value("--wait");
             std::optional<double> seconds = text ? ParseNumber<double>(*text) : std::nullopt;
@@ -244,7 +271,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             return usage("unknown argument '" + argument + "'");
         }
     }
-    if (!options && !status) return usage("--wait goes with --set or --status");
+    if (!options && !status) return usage("--wait and --unit go with --set or --status");
 
     std::string error;
     // A wrong item reaches no unit at all.
@@ -255,6 +282,21 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     std::optional<std::vector<UnitSocket>> units = WaitForUnits(waitSeconds, error);
     if (!units) {
         err << "vireo-bench: " << error << '\n';
+        return EXIT_REFUSED;
+    }
+    if (named) {
+        auto it = std::find_if(units->begin(), units->end(),
+                               [&named](const UnitSocket& unit) { return unit.name == *named; });
+        if (it == units->end()) {
+            err << "vireo-bench: no simulated instrument " << *named << " is running" << RunningList(*units)
+                << '\n';
+            return EXIT_REFUSED;
+        }
+        units = std::vector<UnitSocket>{*it};
+    } else if (options && units->size() > 1) {
+        // A change meant for one unit must not reach another program's (a running test's, say).
+        err << "vireo-bench: " << units->size() << " simulated instruments are running; name one with --unit"
+            << RunningList(*units) << '\n';
         return EXIT_REFUSED;
     }
     int reached = 0;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ControlSocket.h"
 #include "Options.h"
 
 namespace vireo::simbench {
@@ -19,12 +21,15 @@ namespace vireo::simbench {
 // A running unit's socket; `name` is "PID-N", the N-th unit its process opened.
 struct UnitSocket {
     std::string name;
-    std::string path;
+    std::string path;     // for messages
+    std::string address;  // reaches the socket through the folder the bench opened
     int64_t pid = 0;
+    std::shared_ptr<const sim::control::SocketFolder> folder;
 };
 
-// The sockets of this user's running units, ordered by process and unit. A socket whose process
-// has ended is removed on the way. None, and `error` says why, when the socket folder is unusable.
+// The sockets of this user's running units, ordered by process and unit. A socket that nobody
+// listens on was left by a unit whose process ended, and is removed on the way. None, and `error`
+// says why, when the socket folder is unusable.
 std::optional<std::vector<UnitSocket>> FindUnits(std::string& error);
 
 struct UnitStatus {

@@ -39,11 +39,9 @@ constexpr std::array<sim::Waveform, 6> WAVEFORMS = {sim::Waveform::Sine,     sim
                                                     sim::Waveform::Triangle, sim::Waveform::Dc,
                                                     sim::Waveform::Noise,    sim::Waveform::Cal};
 
-constexpr double MAX_FREQUENCY = 1e9;
+// The fields show three decimals: the lowest frequency they can show, inside what the unit takes.
 constexpr double MIN_FREQUENCY = 1e-3;
-constexpr double MAX_VOLTS = 1000.0;
 constexpr int VOLT_DECIMALS = 3;
-constexpr int MAX_SLOW_PASSES = 100000;
 constexpr double GARBAGE_STEP = 0.05;
 constexpr double MIN_RATE_SECONDS = 0.8 * BenchWindow::POLL_INTERVAL_MS / 1000.0;
 // Tighter than the style's spacing, so that the window stays small beside the program's.
@@ -251,10 +249,14 @@ QWidget* BenchWindow::MakeInputTab(int input) {
             [this, key, combo = controls.waveform] { Send(key + "=" + combo->currentText().toStdString()); });
     unitControls_.push_back(controls.waveform);
 
-    controls.frequency = AddNumberItem(tab, key + ".freq", MIN_FREQUENCY, MAX_FREQUENCY, " Hz");
-    controls.amplitude = AddNumberItem(tab, key + ".amp", 0.0, MAX_VOLTS, " V");
-    controls.offset = AddNumberItem(tab, key + ".offset", -MAX_VOLTS, MAX_VOLTS, " V");
-    controls.noise = AddNumberItem(tab, key + ".noise", 0.0, MAX_VOLTS, " V rms");
+    controls.frequency = AddNumberItem(tab, key + ".freq", std::max(MIN_FREQUENCY, sim::FREQUENCY_RANGE.low),
+                                       sim::FREQUENCY_RANGE.high, " Hz");
+    controls.amplitude =
+        AddNumberItem(tab, key + ".amp", sim::AMPLITUDE_RANGE.low, sim::AMPLITUDE_RANGE.high, " V");
+    controls.offset =
+        AddNumberItem(tab, key + ".offset", sim::OFFSET_RANGE.low, sim::OFFSET_RANGE.high, " V");
+    controls.noise =
+        AddNumberItem(tab, key + ".noise", sim::NOISE_RANGE.low, sim::NOISE_RANGE.high, " V rms");
     grid->addWidget(Caption("&Waveform", controls.waveform), 0, 0);
     grid->addWidget(controls.waveform, 0, FIRST_FIELD);
     grid->addWidget(Caption("&Frequency", controls.frequency), 0, SECOND_CAPTION);
@@ -298,7 +300,7 @@ QWidget* BenchWindow::MakeUnitTab() {
 
     garbage_ = new QDoubleSpinBox(tab);
     garbage_->setObjectName("garbage");
-    garbage_->setRange(0.0, 1.0);
+    garbage_->setRange(sim::GARBAGE_RANGE.low, sim::GARBAGE_RANGE.high);
     garbage_->setSingleStep(GARBAGE_STEP);
     garbage_->setKeyboardTracking(false);
     connect(garbage_, &QDoubleSpinBox::valueChanged, this,
@@ -309,7 +311,7 @@ QWidget* BenchWindow::MakeUnitTab() {
 
     slow_ = new QSpinBox(tab);
     slow_->setObjectName("slow");
-    slow_->setRange(0, MAX_SLOW_PASSES);
+    slow_->setRange(0, static_cast<int>(sim::MAX_SLOW_PASSES));
     slow_->setKeyboardTracking(false);
     connect(slow_, &QSpinBox::valueChanged, this,
             [this](int passes) { Send("slow=" + std::to_string(passes)); });

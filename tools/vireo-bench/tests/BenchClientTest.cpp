@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +58,9 @@ UnitStatus StatusOf(const UnitSocket& unit) {
 
 std::string Folder() {
     std::string error;
-    return sim::control::SocketFolder(error).value_or("");
+    std::shared_ptr<const sim::control::SocketFolder> folder = sim::control::SocketFolder::Open(error);
+    EXPECT_TRUE(folder) << error;
+    return folder ? folder->Path() : "";
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -72,17 +76,36 @@ TEST(BenchCommandLine, SetAndStatusReachTheRunningUnits) {
     const std::string name = std::to_string(getpid()) + "-";
     EXPECT_EQ(units[0].name.substr(0, name.size()), name);
 
-    CommandRun set = Command({"--set", "a.probe=cal,b.freq=2k"});
+    // With two running, a change names its unit: it must not reach another program's.
+    CommandRun ambiguous = Command({"--set", "a.probe=cal,b.freq=2k"});
+    EXPECT_EQ(ambiguous.exit, EXIT_REFUSED);
+    EXPECT_EQ(ambiguous.out, "");
+    const std::string program = ": vireo_bench_client_test (pid " + std::to_string(getpid()) + ")";
+    EXPECT_EQ(ambiguous.err, "vireo-bench: 2 simulated instruments are running; name one with --unit\n  " +
+                                 units[0].name + program + "\n  " + units[1].name + program + "\n");
+    for (const UnitSocket& unit : units) EXPECT_EQ(StatusOf(unit).config.probes[0], sim::Probe::Generator);
+
+    CommandRun set = Command({"--unit", units[1].name, "--set", "a.probe=cal,b.freq=2k"});
     EXPECT_EQ(set.exit, EXIT_DONE) << set.err;
-    EXPECT_EQ(set.out, units[0].name + ": ok\n" + units[1].name + ": ok\n");
-    for (const UnitSocket& unit : units) {
-        UnitStatus status = StatusOf(unit);
-        EXPECT_EQ(status.config.probes[0], sim::Probe::CalPin) << unit.name;
-        EXPECT_EQ(status.config.signals[1].frequency, 2000.0) << unit.name;
-    }
-    EXPECT_EQ(StatusOf(units[1]).config.signals[0].waveform, sim::Waveform::Square)
+    EXPECT_EQ(set.out, units[1].name + ": ok\n");
+    EXPECT_EQ(StatusOf(units[0]).config.probes[0], sim::Probe::Generator) << "the other unit is left alone";
+    UnitStatus changed = StatusOf(units[1]);
+    EXPECT_EQ(changed.config.probes[0], sim::Probe::CalPin);
+    EXPECT_EQ(changed.config.signals[1].frequency, 2000.0);
+    EXPECT_EQ(changed.config.signals[0].waveform, sim::Waveform::Square)
         << "the generator behind the CAL pin keeps its waveform";
 
+    CommandRun gone = Command({"--unit=1-99", "--set", "a=dc"});
+    EXPECT_EQ(gone.exit, EXIT_REFUSED);
+    EXPECT_TRUE(
+        Contains(gone.err, "vireo-bench: no simulated instrument 1-99 is running\n  " + units[0].name))
+        << gone.err;
+    CommandRun all = Command({"--status"});
+    EXPECT_EQ(all.exit, EXIT_DONE) << "--status alone reads every unit";
+    EXPECT_TRUE(Contains(all.out, units[0].name + ": ") && Contains(all.out, units[1].name + ": "))
+        << all.out;
+
+    second.Close();
     CommandRun status = Command({"--set=a.probe=gen", "--status"});
     EXPECT_EQ(status.exit, EXIT_DONE) << status.err;
     EXPECT_EQ(status.out.substr(0, status.out.find("restarts=")),
@@ -104,7 +127,14 @@ TEST(BenchCommandLine, ExitStatusesAndMessages) {
         {{"--set", "a.amp=1,a=sinus"}, EXIT_REFUSED, "option 'a=sinus'"},
         {{"--set"}, EXIT_USAGE, "--set needs the options"},
         {{"--wait", "soon", "--status"}, EXIT_USAGE, "--wait needs seconds"},
-        {{"--wait", "1"}, EXIT_USAGE, "--wait goes with --set or --status"},
+        {{"--wait", "1"}, EXIT_USAGE, "--wait and --unit go with --set or --status"},
+        {{"--unit", "1-1"}, EXIT_USAGE, "--wait and --unit go with --set or --status"},
+        {{"--unit", "first", "--status"}, EXIT_USAGE, "--unit needs a unit's name, PID-N"},
+        {{"--set", "slow=2147483647"}, EXIT_REFUSED, "expected a number of passes from 0 to 10000"},
+        {{"--set", "a.freq=1e-300p"}, EXIT_REFUSED, "expected a frequency in hertz from 1u to 1G"},
+        {{"--set", "a=dc," + std::string(70000, ' ')},
+         EXIT_REFUSED,
+         "the request is longer than 65536 bytes"},
         {{"--status", "--frobnicate"}, EXIT_USAGE, "unknown argument '--frobnicate'"},
     };
     SimUnit unit("ideal,a.amp=3");
@@ -174,7 +204,8 @@ TEST(BenchDiscovery, SocketsLeftBehindAreHandled) {
     }
     ASSERT_NE(killed, "") << "the killed process could not remove its socket";
 
-    // A socket of a running process that nobody listens on, and files that are no unit's socket.
+    // A socket of a running process that nobody listens on (its unit failed after binding, say), and
+    // files that are no unit's socket.
     const std::string silent = Folder() + "/" + std::to_string(getpid()) + "-999.sock";
     sim::control::FileHandle bound(socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address{};
@@ -186,23 +217,45 @@ TEST(BenchDiscovery, SocketsLeftBehindAreHandled) {
     std::ofstream(notes) << "kept";
     std::ofstream(plainFile) << "kept";
 
-    std::vector<UnitSocket> units = Units();
+    EXPECT_TRUE(Units().empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(killed))) << "removed";
-    ASSERT_EQ(units.size(), 1u);
-    EXPECT_EQ(units[0].path, silent);
-    UnitStatus status;
-    std::string error;
-    EXPECT_EQ(QueryStatus(units[0], status, error), Outcome::Closed);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(silent))) << "nobody listens: removed";
     CommandRun run = Command({"--set", "a=dc"});
     EXPECT_EQ(run.exit, EXIT_REFUSED);
     EXPECT_EQ(run.err, "vireo-bench: no simulated instrument is running\n");
-    EXPECT_TRUE(fs::exists(silent) && fs::exists(notes) && fs::exists(plainFile)) << "left alone";
+    EXPECT_TRUE(fs::exists(notes) && fs::exists(plainFile)) << "left alone";
 
     SimUnit unit;
     EXPECT_EQ(Command({"--set", "a=dc"}).exit, EXIT_DONE) << "a live unit beside them is reached";
-    fs::remove(silent);
     fs::remove(notes);
     fs::remove(plainFile);
+}
+
+// A unit whose process the bench cannot see (it runs in another process namespace, as in a
+// container) is alive as long as its socket answers.
+TEST(BenchDiscovery, AUnitOfAnotherProcessNamespaceIsKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "a process namespace of its own needs root here";
+    if (std::system("unshare --pid --fork true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unshare --pid is not allowed on this machine";
+    SimUnit unit("ideal,a=square");
+    std::vector<UnitSocket> units = Units();
+    ASSERT_EQ(units.size(), 1u);
+    // In its own process namespace the bench sees no process with the unit's process id.
+    const std::string bench = std::string("unshare --pid --fork ") + VIREO_BENCH_PATH + " --status";
+    const std::string check =
+        "unshare --pid --fork sh -c 'kill -0 " + std::to_string(getpid()) + " 2>/dev/null'";
+    EXPECT_NE(std::system(check.c_str()), 0) << "the namespace must hide this process";
+    for (int run = 0; run < 2; ++run) {
+        std::FILE* output = popen(bench.c_str(), "r");
+        ASSERT_NE(output, nullptr);
+        std::string text;
+        char chunk[4096];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, output)) > 0;) text.append(chunk, got);
+        EXPECT_EQ(pclose(output), 0) << text;
+        EXPECT_TRUE(Contains(text, units[0].name + ": vireo_bench_client_test")) << text;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(units[0].path))) << "the live unit's socket is kept";
+    }
+    EXPECT_EQ(Command({"--set", "a=dc"}).exit, EXIT_DONE);
 }
 
 }  // namespace vireo::simbench::test
