@@ -1,6 +1,7 @@
 #include "CaptureCycle.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Handshake.h"
 #include "InstrumentState.h"
@@ -14,7 +15,9 @@ namespace {
 
 bool cycleRunning = false;
 
-void Send(int32_t value) { state.lastResult = portlink::B_command_send(state.deviceHandle, PORT_BASE, value); }
+void Send(int32_t value) {
+    state.lastResult = portlink::B_command_send(state.deviceHandle, PORT_BASE, value);
+}
 
 void CompleteCapture(ProgramHost& host) {
     InstrumentState& s = state;
@@ -32,6 +35,14 @@ void CompleteCapture(ProgramHost& host) {
 void CatchUp(ProgramHost& host, double& clock, DisplayBuffer& buffer) {
     double step = RollStepSeconds();
     if (step <= 0.0) return;
+    // After a long hold (a message inside a cycle, a stalled machine) more samples can be due than
+    // the trace shows. A read gives the unit's present value, so the reads beyond the trace's length
+    // would only push each other out: the clock passes over them, and a tick's reads stay bounded.
+    // One read more than the trace shows leaves nothing from before the hold on it, however the
+    // clock's arithmetic rounds.
+    constexpr double MOST_READS = ROLL_LENGTH + 1;
+    const double due = std::floor((host.Now() - clock) / step);
+    if (due > MOST_READS) clock += (due - MOST_READS) * step;
     while (clock + step < host.Now()) {
         clock += step;
         state.lastResult = portlink::B_scroll_data_load(state.deviceHandle, PORT_BASE, buffer.data());

@@ -21,7 +21,8 @@ void HandshakePass(ProgramHost& host);
 // Polls for the block-ready status and loads channel A or B as channelMode asks.
 void BlockLoadStep(ProgramHost& host);
 
-// Reads every roll sample that has fallen due since the channel's roll clock.
+// Reads every roll sample that has fallen due since the channel's roll clock; after a hold longer
+// than the trace, only the trace's length of them, with the clock moved on past the others.
 void RollStep(ProgramHost& host);
 
 // Seconds between two roll samples at the current timebase (50 samples per division).

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphrecord.h"
 
@@ -103,6 +104,9 @@ struct InstrumentState {
     // 1 from a waveform load until the next ApplySettingsToControls: the roll buffers hold the
     // file's recording, which that call keeps at a roll timebase instead of starting the trace over.
     int32_t rollRecordingLoaded = 0;
+    // The settings the roll trace was last started under, as ApplySettingsToControls compares them;
+    // empty until its first call. A call that changes none of them keeps the trace and its clocks.
+    std::vector<int32_t> rollTraceSettings;
 
     // Sample buffers.
     RawBuffer rawSamplesA{}, rawSamplesB{};
@@ -143,6 +147,8 @@ extern const std::array<const char*, TIMEBASE_COUNT> TIMEBASE_LABELS;
 extern const std::array<const char*, VOLTS_DIV_COUNT> VOLTS_LABELS_1X;
 extern const std::array<const char*, VOLTS_DIV_COUNT> VOLTS_LABELS_10X;
 
-inline bool IsRollTimebase(int32_t timebaseIndex) { return timebaseIndex >= FIRST_ROLL_TIMEBASE; }
+inline bool IsRollTimebase(int32_t timebaseIndex) {
+    return timebaseIndex >= FIRST_ROLL_TIMEBASE;
+}
 
 }  // namespace vireo

@@ -31,23 +31,26 @@ TEST_F(HandshakeAnswerTest, AnswersFromTheState) {
     const Case cases[] = {
         {"mode running", [](InstrumentState&) {}, STATUS_MODE, 2},
         {"mode held", [](InstrumentState& st) { st.stopped = 1; }, STATUS_MODE, 3},
-        {"mode 0.5S held", [](InstrumentState& st) { st.timebaseIndex = 24, st.stopped = 1; }, STATUS_MODE, 3},
+        {"mode 0.5S held", [](InstrumentState& st) { st.timebaseIndex = 24, st.stopped = 1; }, STATUS_MODE,
+         3},
         {"mode roll", [](InstrumentState& st) { st.timebaseIndex = 25; }, STATUS_MODE, 4},
-        {"mode roll while held", [](InstrumentState& st) { st.timebaseIndex = 25, st.stopped = 1; }, STATUS_MODE, 4},
+        {"mode roll while held", [](InstrumentState& st) { st.timebaseIndex = 25, st.stopped = 1; },
+         STATUS_MODE, 4},
         {"channel A", [](InstrumentState&) {}, STATUS_CHANNEL, 1},
         {"channel B", [](InstrumentState& st) { st.channelSelect = 1; }, STATUS_CHANNEL, 2},
         {"clock of 10uS", [](InstrumentState&) {}, STATUS_CLOCK, 2},
         {"zoom step of 10uS over 0.5uS", [](InstrumentState&) {}, STATUS_ZOOM_STEP, 2},
         {"decimation", [](InstrumentState&) {}, STATUS_DECIMATION, 11},
-        {"input A 50mV AC EXT",
-         [](InstrumentState& st) { st.voltsDivA = 2, st.triggerSource = SOURCE_EXT; }, STATUS_INPUT_A, 0x68},
+        {"input A 50mV AC EXT", [](InstrumentState& st) { st.voltsDivA = 2, st.triggerSource = SOURCE_EXT; },
+         STATUS_INPUT_A, 0x68},
         {"input B default", [](InstrumentState&) {}, STATUS_INPUT_B, 0x3B},
         {"delay", [](InstrumentState& st) { st.windowPosition = 45; }, STATUS_DELAY, 46},
         {"slope positive", [](InstrumentState&) {}, STATUS_SLOPE, 2},
         {"slope negative", [](InstrumentState& st) { st.triggerSlope = 1; }, STATUS_SLOPE, 1},
-        {"position A default calibration", [](InstrumentState& st) { st.positionA = 0; }, STATUS_POSITION_A, 128},
-        {"position B 254 gain 127",
-         [](InstrumentState& st) { st.positionB = 254, st.vposGainB = 127; }, STATUS_POSITION_B, 1},
+        {"position A default calibration", [](InstrumentState& st) { st.positionA = 0; }, STATUS_POSITION_A,
+         128},
+        {"position B 254 gain 127", [](InstrumentState& st) { st.positionB = 254, st.vposGainB = 127; },
+         STATUS_POSITION_B, 1},
         {"trigger level", [](InstrumentState& st) { st.triggerLevel = 200; }, STATUS_TRIGGER_LEVEL, 201},
         {"cal offset A", [](InstrumentState& st) { st.calOffsetA = 100; }, STATUS_CAL_OFFSET_A, 101},
         {"cal gain A", [](InstrumentState& st) { st.calGainA = 0; }, STATUS_CAL_GAIN_A, 1},
@@ -102,8 +105,8 @@ TEST(PositionValueTest, RoundsAndClamps) {
         int32_t position, offset, gain, value;
     };
     const Case cases[] = {
-        {254, 127, 127, 1},  {0, 127, 127, 255}, {127, 127, 127, 128}, {0, 127, 0, 128},
-        {254, 127, 0, 128},  {0, 200, 127, 255}, {254, 50, 127, 1},     {200, 127, 127, 55},
+        {254, 127, 127, 1},  {0, 127, 127, 255},  {127, 127, 127, 128}, {0, 127, 0, 128},
+        {254, 127, 0, 128},  {0, 200, 127, 255},  {254, 50, 127, 1},    {200, 127, 127, 55},
         {128, 127, 64, 127}, {130, 127, 42, 127},
     };
     for (const Case& c : cases)
@@ -125,8 +128,8 @@ TEST_F(AcquisitionTest, FullPassAnswersEveryStatusInOrder) {
     s.rawSamplesA[SAMPLES_PER_BLOCK] = -5;
     instrument.Statuses(PassStatuses(true));
     CaptureCycle(host);
-    const std::vector<int32_t> expected = {2,  153, 4,   1,   2,   2,   11,  0x3B, 0x3B,
-                                           1,  2,   128, 128, 128, 128, 128, 128,  128};
+    const std::vector<int32_t> expected = {2, 153, 4,   1,   2,   2,   11,  0x3B, 0x3B,
+                                           1, 2,   128, 128, 128, 128, 128, 128,  128};
     EXPECT_EQ(instrument.Commands(), expected);
     EXPECT_EQ(instrument.Counter("sampleA"), SAMPLES_PER_BLOCK);
     EXPECT_EQ(instrument.Counter("sampleB"), 0);
@@ -374,6 +377,53 @@ TEST_F(AcquisitionTest, RollReadsNothingInMathModesOrBlockTimebases) {
     EXPECT_EQ(host.refreshes, 0);
 }
 
+// A message held open inside a cycle holds the event loop: the trace on the screen stays, and the
+// next cycle reads the samples that fell due meanwhile behind it. A hold longer than the trace
+// replaces all of it, with a bounded number of reads.
+TEST_F(AcquisitionTest, RollTraceKeepsItsHistoryAcrossAHeldMessage) {
+    constexpr int32_t FIRST_READ = 100;
+    auto history = [](int i) { return 10 + i % 50; };
+    struct Case {
+        const char* name;
+        double hold;
+        int32_t fewestReads, mostReads;
+    };
+    const Case cases[] = {
+        {"half a second: 25 samples behind the history", 0.51, 25, 25},
+        {"longer than the trace: a whole new trace", 100.0, ROLL_LENGTH, ROLL_LENGTH + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instrument.reset();
+        instrument.setIdle(STATUS_IDLE);
+        instrument.setSamples(FIRST_READ, 0);
+        s.timebaseIndex = 25;
+        DeriveSettings();
+        s.rollClockA = s.rollClockB = host.now = 0.0;
+        for (int i = 0; i < ROLL_LENGTH; ++i) s.rollSamplesA[i] = history(i);
+
+        instrument.Ids({0});
+        onMessage = [&] { host.now += c.hold; };
+        CaptureCycle(host);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(instrument.Counter("sampleA"), 0);
+        onMessage = nullptr;
+        messages.clear();
+
+        CaptureCycle(host);
+        const int32_t reads = instrument.Counter("sampleA");
+        EXPECT_GE(reads, c.fewestReads);
+        EXPECT_LE(reads, c.mostReads);
+        // The clock keeps the timebase's pace: the next sample is due within one step.
+        EXPECT_LT(s.rollClockA, host.now);
+        EXPECT_GE(s.rollClockA + RollStepSeconds(), host.now);
+        const int32_t kept = std::max(ROLL_LENGTH - reads, 0);
+        for (int i = 0; i < kept; ++i) ASSERT_EQ(s.rollSamplesA[i], history(i + reads)) << i;
+        for (int i = kept; i < ROLL_LENGTH; ++i)
+            ASSERT_EQ(s.rollSamplesA[i], (FIRST_READ + reads - ROLL_LENGTH + i) & 0xFF) << i;
+    }
+}
+
 TEST_F(AcquisitionTest, ConnectionProbeEndsTheProgramAtTheThirdFailureInARow) {
     struct Case {
         const char* name;
@@ -423,8 +473,8 @@ TEST_F(AcquisitionTest, StartUpOrder) {
     ResetState();
     StartUp(host);
     const std::vector<std::string> expected = {
-        "ShowSplash",       "FillControlLists", "ApplySettingsToControls", "CaptureTimerOn",
-        "ArrangeWindows",   "ShowControlPanel", "LoadConfig",              "FirstStartTimerOn"};
+        "ShowSplash",       "FillControlLists", "ApplySettingsToControls", "CaptureTimerOn", "ArrangeWindows",
+        "ShowControlPanel", "LoadConfig",       "FirstStartTimerOn"};
     EXPECT_EQ(host.calls, expected);
     EXPECT_NE(s.deviceHandle, portlink::INVALID_HANDLE);
     EXPECT_EQ(s.timebaseIndex, 10);  // tables initialised
@@ -449,11 +499,11 @@ TEST_F(AcquisitionTest, FirstStartCalibratesOnlyAnAnsweringUncalibratedInstrumen
         FirstStartCheck(host, host);
         std::vector<std::string> expected = {"FirstStartTimerOff"};
         if (c.calibrates)
-            expected.insert(expected.end(), {"ShowCalibrationWindow", "AutoStart", "DataSave",
-                                             "UnloadCalibrationWindow"});
+            expected.insert(expected.end(),
+                            {"ShowCalibrationWindow", "AutoStart", "DataSave", "UnloadCalibrationWindow"});
         EXPECT_EQ(host.calls, expected) << c.stored << c.connected;
-        EXPECT_EQ(messages, c.calibrates ? std::vector<std::string>{FIRST_START_MESSAGE}
-                                         : std::vector<std::string>{});
+        EXPECT_EQ(messages,
+                  c.calibrates ? std::vector<std::string>{FIRST_START_MESSAGE} : std::vector<std::string>{});
     }
 }
 

@@ -12,9 +12,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "WidgetFixture.h"
+#include "failsafe/SafeWindow.h"
 #include "files/WaveformFile.h"
 #include "measure/Cursors.h"
 #include "output/OutputProcedures.h"
@@ -454,6 +457,85 @@ TEST_F(WidgetTest, KeysDriveTheProgramFromEitherWindow) {
     });
     PressCtrl(main, Qt::Key_A);
     EXPECT_TRUE(searching);
+}
+
+// A dialog or a message box runs an event loop of its own, and the capture cycle goes on in it.
+class DialogRollTest : public ScopeWindowsTest {
+protected:
+    void OnQuestion() override {
+        // The user takes a moment: the roll reads a few samples before the answer comes.
+        const int32_t before = instrument.Counter("sampleA");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return instrument.Counter("sampleA") >= before + 3; }, 60000));
+    }
+};
+
+// No dialog, message box or cancelled action starts the roll trace over: what was recorded before
+// it moves on by the samples read meanwhile and is all there. A settings change still starts over.
+TEST_F(DialogRollTest, RollTraceOutlivesDialogsAndMessages) {
+    Choose(panel->combo1(1), 25);
+    ASSERT_TRUE(main->picture3()->isVisibleTo(main));
+    const std::string broken = workFolder / "broken.vro";
+    std::ofstream(broken, std::ios::binary) << " 6 \r\n 99 \r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Ctrl+S, the save dialog cancelled",
+         [&] {
+             fileName = "";
+             PressCtrl(main, Qt::Key_S);
+         }},
+        {"Data Save into a missing folder, and its message",
+         [&] {
+             fileName = workFolder / "missing" / "roll.vro";
+             Menu("mnu_save");
+         }},
+        {"Data Load cancelled from the toolbar",
+         [&] {
+             fileName = "";
+             Toolbar("load");
+         }},
+        {"Data Load of a broken file, and its message",
+         [&] {
+             fileName = broken;
+             Toolbar("load");
+         }},
+        {"fail-safe check without a reference",
+         [&] {
+             fileName = "";
+             Toolbar("safe");
+             // The window closes itself from its own timer.
+             EXPECT_TRUE(QTest::qWaitFor([] { return SafeWindow::Loaded() == nullptr; }, 60000));
+         }},
+        {"the exit question answered Cancel",
+         [&] {
+             answer = MessageAnswer::Cancel;
+             Toolbar("exit");
+         }},
+    };
+    auto recorded = [](int i) { return 20 + i % 90; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearQuestions();
+        for (int i = 0; i < ROLL_LENGTH; ++i) s.rollSamplesA[i] = recorded(i);
+        const int32_t before = instrument.Counter("sampleA");
+        c.act();
+        EXPECT_FALSE(dialogs.empty() && messages.empty());
+        EXPECT_EQ(s.timebaseIndex, 25);
+        EXPECT_EQ(s.failSafeActive, 0);
+        const int32_t reads = instrument.Counter("sampleA") - before;
+        EXPECT_GE(reads, 3);
+        int firstLost = -1;
+        for (int i = 0; i + reads < ROLL_LENGTH && firstLost < 0; ++i)
+            if (s.rollSamplesA[i] != recorded(i + reads)) firstLost = i;
+        EXPECT_EQ(firstLost, -1);
+    }
+    EXPECT_TRUE(scope->DeviceOpen());
+
+    Choose(panel->combo1(1), 26);
+    EXPECT_TRUE(std::all_of(s.rollSamplesA.begin(), s.rollSamplesA.begin() + ROLL_LENGTH,
+                            [](int32_t level) { return level == CENTRE_LEVEL; }));
 }
 
 // The arrow keys turn a knob one list value at a time, as the mouse would.

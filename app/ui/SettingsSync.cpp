@@ -1,6 +1,8 @@
 #include "SettingsSync.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "acquisition/DerivedSettings.h"
 #include "acquisition/InstrumentState.h"
@@ -26,6 +28,29 @@ constexpr ControlRect TIME_A_KNOB_SINGLE{25, 1800, 1150, 1150};  // twips
 
 void ClearMath(InstrumentState& s) {
     s.mathAdd = s.mathSub = s.xyMode = 0;
+}
+
+// The settings a roll trace runs under, once the mode rules have applied. The positions, the trigger
+// level, the overview frame and the calibration trims are not among them: their sliders take effect
+// without applying the settings, and the trace runs on across them.
+std::vector<int32_t> RollTraceSettings(const InstrumentState& s) {
+    const GraphRecord& screen = s.mainGraph;
+    return {s.timebaseIndex, s.timebaseB,    s.voltsDivA,       s.voltsDivB,      s.couplingA,
+            s.couplingB,     s.triggerMode,  s.triggerSource,   s.triggerSlope,   s.triggerCouple,
+            s.showA,         s.showB,        s.mathAdd,         s.xyMode,         s.mathSub,
+            s.probeFactor,   s.dualWindow,   s.fftView,         s.failSafeActive, s.stopped,
+            screen.gridOn,   screen.dotMode, screen.interpolate};
+}
+constexpr size_t STOPPED_SETTING = 19;
+
+// STOP holds the trace on the screen, where the user can save it; only starting again begins a new
+// one.
+bool OnlyStopped(const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
+    if (before.size() != after.size() || after[STOPPED_SETTING] != 1) return false;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i != STOPPED_SETTING && before[i] != after[i]) return false;
+    }
+    return true;
 }
 
 void FillControls(const InstrumentState& s, ControlsView& view) {
@@ -60,6 +85,8 @@ const char* RunCaption() {
 bool ApplySettingsToState(double now, int32_t stripWidth, int32_t stripHeight, ControlsView& view) {
     InstrumentState& s = state;
     DeriveSettings();
+    // While automatic setup runs, every call restarts the roll clocks.
+    bool restartRoll = true;
 
     // Automatic setup changes settings many times over; the controls keep their look until it
     // applies the result, but the instrument must still hear about every change.
@@ -116,17 +143,26 @@ bool ApplySettingsToState(double now, int32_t stripWidth, int32_t stripHeight, C
         s.delayCount = DelayCount();
         FillControls(s, view);
 
+        // A settings change starts the roll trace over. A call that changes nothing (after a dialog
+        // was cancelled, a message answered, a file saved) keeps the trace and its clocks, so the
+        // samples that fell due meanwhile are still read into it.
+        std::vector<int32_t> traceSettings = RollTraceSettings(s);
+        restartRoll =
+            traceSettings != s.rollTraceSettings && !OnlyStopped(s.rollTraceSettings, traceSettings);
         // A roll recording just loaded from a file is what the screen is to show.
-        if (!(roll && s.rollRecordingLoaded != 0)) {
+        if (restartRoll && !(roll && s.rollRecordingLoaded != 0)) {
             std::fill_n(s.rollSamplesA.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
             std::fill_n(s.rollSamplesB.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
         }
+        s.rollTraceSettings = std::move(traceSettings);
         s.rollRecordingLoaded = 0;
     }
 
     s.settingsChanged = 1;
-    s.rollClockA = now;
-    s.rollClockB = now;
+    if (restartRoll) {
+        s.rollClockA = now;
+        s.rollClockB = now;
+    }
     return s.autoSetupBusy == 0;
 }
 

@@ -232,7 +232,67 @@ TEST_F(SettingsSyncTest, ProbeLists) {
     }
 }
 
-TEST_F(SettingsSyncTest, SettingsChangedAndRollClocksAfterEveryCall) {
+// Only a change of the settings starts the roll trace over. A call that changes nothing, as after a
+// cancelled dialog or an answered message, keeps the trace and its clocks, so that the catch-up reads
+// what fell due meanwhile behind it.
+TEST_F(SettingsSyncTest, OnlyASettingsChangeStartsTheRollTraceOver) {
+    constexpr double CLOCK = NOW - 3.0, LATER = NOW + 60.0;
+    struct Case {
+        const char* name;
+        void (*change)(InstrumentState&);
+        bool startsOver;
+        void (*before)(InstrumentState&) = nullptr;  // the state the trace started in
+    };
+    const Case cases[] = {
+        {"nothing (a dialog cancelled)", [](InstrumentState&) {}, false},
+        {"TIME A 2S", [](InstrumentState& st) { st.timebaseIndex = 26; }, true},
+        {"volts/div A", [](InstrumentState& st) { st.voltsDivA = 3; }, true},
+        {"coupling B", [](InstrumentState& st) { st.couplingB = COUPLING_GND; }, true},
+        {"CH.B", [](InstrumentState& st) { st.showB = 1; }, true},
+        {"grid", [](InstrumentState& st) { st.mainGraph.gridOn = 0; }, true},
+        {"probe 10:1", [](InstrumentState& st) { st.probeFactor = 10; }, true},
+        {"STOP: the trace is held to be saved", [](InstrumentState& st) { st.stopped = 1; }, false},
+        {"STOP and TIME A together", [](InstrumentState& st) { st.stopped = 1, st.timebaseIndex = 26; },
+         true},
+        {"started again", [](InstrumentState& st) { st.stopped = 0; }, true,
+         [](InstrumentState& st) { st.stopped = 1; }},
+        {"fail-safe window", [](InstrumentState& st) { st.failSafeActive = 1; }, true},
+        {"position A from its slider", [](InstrumentState& st) { st.positionA = 40; }, false},
+        {"trigger level from its slider", [](InstrumentState& st) { st.triggerLevel = 200; }, false},
+        {"a calibration trim from its slider", [](InstrumentState& st) { st.calGainA = 90; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetState();
+        InitTables();
+        s.timebaseIndex = 25;
+        if (c.before) c.before(s);
+        ASSERT_TRUE(Apply());  // the roll trace starts
+        s.rollSamplesA.fill(9);
+        s.rollSamplesB.fill(8);
+        s.rollClockA = CLOCK;
+        s.rollClockB = CLOCK + 0.01;
+        s.settingsChanged = 0;
+
+        c.change(s);
+        ASSERT_TRUE(ApplySettingsToState(LATER, STRIP_W, STRIP_H, view));
+        EXPECT_EQ(s.settingsChanged, 1);
+        if (c.startsOver) {
+            EXPECT_EQ(s.rollSamplesA[0], CENTRE_LEVEL);
+            EXPECT_EQ(s.rollSamplesB[ROLL_LENGTH - 1], CENTRE_LEVEL);
+            EXPECT_EQ(s.rollClockA, LATER);
+            EXPECT_EQ(s.rollClockB, LATER);
+        } else {
+            EXPECT_EQ(std::count(s.rollSamplesA.begin(), s.rollSamplesA.end(), 9), DISPLAY_BUFFER_SIZE);
+            EXPECT_EQ(std::count(s.rollSamplesB.begin(), s.rollSamplesB.end(), 8), DISPLAY_BUFFER_SIZE);
+            EXPECT_EQ(s.rollClockA, CLOCK);
+            EXPECT_EQ(s.rollClockB, CLOCK + 0.01);
+        }
+    }
+}
+
+// The first call starts the roll clocks, and so does every call while automatic setup runs.
+TEST_F(SettingsSyncTest, SettingsChangedAfterEveryCall) {
     for (int busy : {0, 1}) {
         SCOPED_TRACE(busy);
         s.settingsChanged = 0;
