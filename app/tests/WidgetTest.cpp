@@ -533,6 +533,15 @@ TEST_F(DialogRollTest, RollTraceOutlivesDialogsAndMessages) {
     }
     EXPECT_TRUE(scope->DeviceOpen());
 
+    // STOP holds the recording on the screen, to be saved; START begins a new one.
+    for (int i = 0; i < ROLL_LENGTH; ++i) s.rollSamplesA[i] = recorded(i);
+    panel->command1(0)->click();
+    ASSERT_EQ(s.stopped, 1);
+    for (int i = 0; i < ROLL_LENGTH; ++i) ASSERT_EQ(s.rollSamplesA[i], recorded(i)) << i;
+    panel->command1(0)->click();
+    ASSERT_EQ(s.stopped, 0);
+    EXPECT_EQ(s.rollSamplesA[0], CENTRE_LEVEL);
+
     Choose(panel->combo1(1), 26);
     EXPECT_TRUE(std::all_of(s.rollSamplesA.begin(), s.rollSamplesA.begin() + ROLL_LENGTH,
                             [](int32_t level) { return level == CENTRE_LEVEL; }));
