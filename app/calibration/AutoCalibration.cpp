@@ -132,6 +132,7 @@ int32_t MeasuredHighLevel(const DisplayBuffer& display) {
 void AutoCalibration::Load() {
     abortRequested = 0;
     calibrating = 0;
+    savedByUser_ = false;
     cal_setting_data_view();
 }
 
@@ -146,6 +147,7 @@ bool AutoCalibration::AutoStartClicked() {
 // The sequence leaves at each check once EXIT, the close box or a wait that gave up has asked it to.
 void AutoCalibration::RunSequence() {
     calibrating = 1;
+    finished_ = false;
     host_.EnableSliders(false);
     ShowMessage(CH1_PROBE_MESSAGE);
     cal_defult_init();
@@ -173,6 +175,7 @@ void AutoCalibration::RunSequence() {
     s.vposGainB += V_GAIN_TRIM;
     s.vposOffsetA += V_OFFSET_TRIM;
     s.vposOffsetB += V_OFFSET_TRIM;
+    finished_ = true;
     ShowMessage(CAL_SUCCESS_MESSAGE);
     host_.EnableSliders(true);
     if (!Continues()) return Leave();
@@ -181,6 +184,20 @@ void AutoCalibration::RunSequence() {
 
 bool AutoCalibration::DataSaveClicked() {
     offsetMargin = OFFSET_MARGIN;
+    if (!Save()) return false;
+    savedByUser_ = true;
+    return true;
+}
+
+bool AutoCalibration::FirstStartSave() {
+    if (ended_) return false;
+    if (finished_) return Save();
+    // The file says what the user saved, if anything; without that save the next start asks again.
+    if (!savedByUser_) ShowMessage(FIRST_START_NOT_SAVED_MESSAGE);
+    return false;
+}
+
+bool AutoCalibration::Save() {
     std::string error;
     if (SaveConfig(error)) return true;
     ShowMessage(std::string(CONFIG_FILE_NAME) + " could not be saved: " + error);

@@ -70,6 +70,12 @@ public:
     bool AutoStartClicked();
     // DATA SAVE: writes "Vireo.ini"; a failure is reported and returns false.
     bool DataSaveClicked();
+    // The DATA SAVE that follows the unattended first-start calibration. Only a sequence that ran to
+    // its end is saved: one stopped by EXIT, the close box or a wait that gave up is no calibration,
+    // so nothing is written, the user is told, and the next start calibrates again. A DATA SAVE the
+    // user pressed meanwhile stands. A program that is ending saves nothing. Returns whether the
+    // file was written here.
+    bool FirstStartSave();
     void ExitClicked();
     // The close box (or the system) wants the window closed. Returns whether it may close now;
     // during a sequence it closes when the sequence has taken its abort path.
@@ -79,9 +85,6 @@ public:
     // True once the program has been ended from here ("can not calculate") or is ending: nothing
     // more is to be done with this window.
     bool ProgramEnded() const { return ended_; }
-    // True once a wait for captures gave up: the sequence was stopped by the program, not by the
-    // user, and what it reached is no calibration.
-    bool StoppedWithoutCaptures() const { return waitFailed_; }
 
     // The window's procedures.
     void cal_ch1_offset();
@@ -120,10 +123,14 @@ private:
     bool WaitCaptures(int32_t n, bool clearFirst);
     bool Continues() const { return !ended_ && abortRequested == 0; }
     void Leave();
+    // Writes "Vireo.ini"; a failure is reported and returns false.
+    bool Save();
 
     CalibrationWindowHost& host_;
     bool ended_ = false;
-    bool waitFailed_ = false;  // a wait gave up: the rest of the sequence does not wait again
+    bool waitFailed_ = false;   // a wait gave up: the rest of the sequence does not wait again
+    bool finished_ = false;     // the last sequence ran through its eight steps and the final trims
+    bool savedByUser_ = false;  // the user's DATA SAVE wrote the file since the window was loaded
 };
 
 // The levels the calibration measures on entries 1..498 of a display buffer: the mean, and the

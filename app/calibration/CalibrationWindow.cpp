@@ -5,7 +5,6 @@
 #include <QSignalBlocker>
 #include <utility>
 
-#include "common/Messages.h"
 #include "ui/WindowLayout.h"
 
 namespace vireo {
@@ -133,16 +132,12 @@ void FirstStartCalibrationWindow::RunCalibrationAutoStart() {
     autoStartRan_ = window_->Logic().AutoStartClicked();
 }
 
-// A calibration the user aborted is saved too (it is what the unit has now). One that never
-// started, one the program stopped for want of captures, or a program that is ending saves nothing,
-// so that the next start calibrates again.
+// Only a calibration that ran to its end is saved. One that never started or a program that is
+// ending saves nothing and says nothing; one stopped by the user or for want of captures is the
+// logic's to report.
 void FirstStartCalibrationWindow::RunCalibrationDataSave() {
     if (!window_ || !autoStartRan_ || window_->Logic().ProgramEnded() || (ending_ && ending_())) return;
-    if (window_->Logic().StoppedWithoutCaptures()) {
-        ShowMessage(FIRST_START_NOT_SAVED_MESSAGE);
-        return;
-    }
-    window_->Logic().DataSaveClicked();
+    window_->Logic().FirstStartSave();
 }
 
 void FirstStartCalibrationWindow::UnloadCalibrationWindow() {

@@ -352,6 +352,93 @@ TEST_F(AutoCalibrationTest, AutoStartIsRefusedWhileASequenceRuns) {
     EXPECT_EQ(std::count(messages.begin(), messages.end(), CH1_PROBE_MESSAGE), 1);
 }
 
+TEST_F(AutoCalibrationTest, TheFirstStartSavesOnlyACalibrationThatRanToItsEnd) {
+    const std::string installed =
+        " 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 0 \r\n";
+    auto fileContent = [] {
+        std::ifstream file(CONFIG_FILE_NAME, std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    };
+    // What a save of the values in use writes.
+    auto savedContent = [&] {
+        std::string content;
+        for (int32_t value : {s.calOffsetA, s.calGainA, s.vposOffsetA, s.calOffsetB, s.calGainB,
+                              s.vposOffsetB, s.vposGainA, s.vposGainB, 1})
+            content += " " + std::to_string(value) + " \r\n";
+        return content;
+    };
+    enum class Stored { Untouched, AtTheEnd, ByTheUser };
+    struct Row {
+        const char* name;
+        // Done once, in the CH1 GAIN step; nothing when empty.
+        std::function<void(AutoCalibration&, Bench&)> meanwhile;
+        Stored stored;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Row> rows = {
+        {"ran to its end",
+         nullptr,
+         Stored::AtTheEnd,
+         {CH1_PROBE_MESSAGE, CH2_PROBE_MESSAGE, CAL_SUCCESS_MESSAGE}},
+        {"EXIT",
+         [](AutoCalibration& c, Bench&) { c.ExitClicked(); },
+         Stored::Untouched,
+         {CH1_PROBE_MESSAGE, FIRST_START_NOT_SAVED_MESSAGE}},
+        {"close box",
+         [](AutoCalibration& c, Bench&) { c.CloseRequested(); },
+         Stored::Untouched,
+         {CH1_PROBE_MESSAGE, FIRST_START_NOT_SAVED_MESSAGE}},
+        {"no more captures",
+         [](AutoCalibration&, Bench& b) { b.capturesLeft = 0; },
+         Stored::Untouched,
+         {CH1_PROBE_MESSAGE, NoCaptureMessage(AUTO_CAL_NAME), FIRST_START_NOT_SAVED_MESSAGE}},
+        {"DATA SAVE, then EXIT",
+         [](AutoCalibration& c, Bench&) {
+             c.DataSaveClicked();
+             c.ExitClicked();
+         },
+         Stored::ByTheUser,
+         {CH1_PROBE_MESSAGE}},
+    };
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vireo-first-start-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StateTest::SetUp();
+        messages.clear();
+        std::ofstream(CONFIG_FILE_NAME, std::ios::binary) << installed;
+        Bench unit;
+        SetWaitClock([&unit] { return unit.clock; });
+        AutoCalibration window(unit);
+        window.Load();
+        std::string savedByUser;
+        bool done = false;
+        unit.onYield = [&] {
+            if (done || !row.meanwhile || unit.captions.size() != 3) return;
+            done = true;
+            row.meanwhile(window, unit);
+            savedByUser = fileContent();
+        };
+        EXPECT_TRUE(window.AutoStartClicked());
+        const std::string expected = row.stored == Stored::AtTheEnd    ? savedContent()
+                                     : row.stored == Stored::ByTheUser ? savedByUser
+                                                                       : installed;
+        EXPECT_EQ(window.FirstStartSave(), row.stored == Stored::AtTheEnd);
+        EXPECT_EQ(fileContent(), expected);
+        // Line 9: whether the next start calibrates again.
+        EXPECT_TRUE(fileContent().ends_with(row.stored == Stored::Untouched ? " 0 \r\n" : " 1 \r\n"));
+        EXPECT_EQ(messages, row.messages);
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(AutoCalibrationTest, SlidersAndDataSave) {
     calibration.SliderMoved(6, 88);
     calibration.SliderMoved(3, 17);

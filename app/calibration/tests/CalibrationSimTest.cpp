@@ -1,7 +1,7 @@
 // The calibration window through the real windows against the simulated instrument: the first
 // start of an uncalibrated unit calibrates it and saves the result, a unit that cannot be trimmed
-// ends in "can not calculate", EXIT during the sequence takes its abort path, and the toolbar
-// opens the window modally.
+// ends in "can not calculate", EXIT during the sequence takes its abort path and saves nothing, and
+// the toolbar opens the window modally.
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -9,11 +9,11 @@
 #include <QTimer>
 
 #include "SimScopeFixture.h"
+#include "WindowTestMain.h"
 #include "acquisition/StartUp.h"
 #include "calibration/CalibrationWindow.h"
 #include "ui/ControlPanel.h"
 #include "ui/MainWindow.h"
-#include "WindowTestMain.h"
 
 namespace vireo::test {
 
@@ -102,8 +102,9 @@ TEST_F(CalibrationSimTest, AUnitWhoseErrorCannotBeTrimmedEndsInCanNotCalculate) 
     EXPECT_EQ(ReadConfig(), config);  // nothing saved
 }
 
-TEST_F(CalibrationSimTest, ExitDuringTheFirstStartCalibrationStillSavesWhatItReached) {
-    WriteConfig({127, 127, 127, 127, 127, 127, 0, 0, 0});
+TEST_F(CalibrationSimTest, ExitDuringTheFirstStartCalibrationStoresNothingAndSaysSo) {
+    const std::vector<int32_t> config = {127, 127, 127, 127, 127, 127, 0, 0, 0};
+    WriteConfig(config);
     onMessage = [this](const std::string& text) {
         if (text != CH1_PROBE_MESSAGE) return;
         QTimer::singleShot(300, [this] {
@@ -111,11 +112,11 @@ TEST_F(CalibrationSimTest, ExitDuringTheFirstStartCalibrationStillSavesWhatItRea
         });
     };
     Start("seed=5,a=cal,b=cal");
-    ASSERT_TRUE(
-        RunUntil([&] { return ReadConfig().size() == 9 && ReadConfig()[8] == 1; }, CALIBRATION_SECONDS));
-    EXPECT_EQ(messages, (std::vector<std::string>{FIRST_START_MESSAGE, CH1_PROBE_MESSAGE}));
-    EXPECT_EQ(ReadConfig(), (std::vector<int32_t>{s.calOffsetA, s.calGainA, s.vposOffsetA, s.calOffsetB,
-                                                  s.calGainB, s.vposOffsetB, s.vposGainA, s.vposGainB, 1}));
+    ASSERT_TRUE(RunUntil([&] { return messages.size() >= 3; }, CALIBRATION_SECONDS));
+    EXPECT_EQ(messages, (std::vector<std::string>{FIRST_START_MESSAGE, CH1_PROBE_MESSAGE,
+                                                  FIRST_START_NOT_SAVED_MESSAGE}));
+    EXPECT_EQ(ReadConfig(), config);
+    EXPECT_EQ(s.calibrationStored, 0);
     EXPECT_EQ(s.vposGainA, 0);  // no final trims
     EXPECT_EQ(s.voltsDivA, 7);  // the settings of the abort path
     EXPECT_EQ(CalibrationWindowOf(main), nullptr);
