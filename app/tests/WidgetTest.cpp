@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -214,6 +215,16 @@ TEST_F(WidgetTest, LayoutFollowsTheMainWindow) {
     EXPECT_EQ(panel->x(), 100 + 500);
     EXPECT_EQ(s.mainGraph.width, main->picture1()->width());
     EXPECT_EQ(main->picture1()->width(), main->width() - 50);
+
+    // Moved and resized at once by the window system, as when the user drags the window's top-left
+    // corner: the window hears of its new size before its new place, and the panel still goes
+    // against the new right edge.
+    main->EndSettling();
+    main->windowHandle()->setGeometry(
+        QRect(main->geometry().topLeft() - QPoint(40, 30), main->size() + QSize(40, 30)));
+    QApplication::processEvents();
+    const QRect moved = main->frameGeometry();
+    EXPECT_EQ(panel->frameGeometry().topLeft(), QPoint(moved.left() + moved.width(), moved.top()));
 }
 
 // The arranged main window is 7000 x 6015 twips with its frame, the panel against its right edge;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 
 #include "acquisition/Rounding.h"
 #include "ui/StatusTexts.h"
@@ -218,7 +219,11 @@ void MainWindow::ApplyView(const ControlsView& view) {
 }
 
 WindowBox MainWindow::Box() const {
-    const QRect frame = frameGeometry();
+    QRect frame = frameGeometry();
+    // A window system that moves and resizes the window at once reports the new size before the
+    // new place: while the layout runs on the size, the window's handle knows the place already.
+    if (isVisible() && windowState() == Qt::WindowNoState && windowHandle())
+        frame.moveTopLeft(frame.topLeft() + windowHandle()->geometry().topLeft() - geometry().topLeft());
     return WindowBox{double(frame.x() * TWIPS_PER_PIXEL), double(frame.y() * TWIPS_PER_PIXEL),
                      double(frame.width() * TWIPS_PER_PIXEL), double(frame.height() * TWIPS_PER_PIXEL)};
 }

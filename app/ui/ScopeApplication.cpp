@@ -278,8 +278,13 @@ void ScopeApplication::LayoutMainWindow() {
     }
     if (!(layout.main == main_->Box())) main_->SetBox(layout.main);
     // Shown before it is placed: a window system may take the place of a hidden window for its
-    // inner corner when it shows it again.
-    panel_->setVisible(layout.panelVisible);
+    // inner corner when it shows it again. Shown in the normal state: a window manager that
+    // minimised the panel together with the main window leaves it marked minimised after we hid
+    // it, and a panel shown minimised takes its main window back down with it.
+    if (layout.panelVisible)
+        panel_->showNormal();
+    else
+        panel_->hide();
     panel_->SetBox(layout.panel);
 
     main_->ApplyScreensLayout(LayoutScreens(main_->width(), main_->height()));

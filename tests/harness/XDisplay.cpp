@@ -326,6 +326,13 @@ bool XClient::Focus(uint32_t window) {
     return !error;
 }
 
+uint32_t XClient::InputFocus() {
+    if (!connection_) return 0;
+    auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    // PointerRoot (1) and None (0) name no window.
+    return focus && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus : 0;
+}
+
 ScreenPixels XClient::Screenshot() {
     ScreenPixels screen;
     if (!connection_) return screen;

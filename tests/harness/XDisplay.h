@@ -88,6 +88,9 @@ public:
     // Gives a top-level the input focus, which makes it the program's active window: what its
     // keyboard shortcuts (a menu's Alt+letter) need.
     bool Focus(uint32_t window);
+    // The window that holds the input focus: what the server sends the keyboard's keys to, and what
+    // the program takes for its active window; 0 when none does.
+    uint32_t InputFocus();
     // What the screen shows; empty when it cannot be read.
     ScreenPixels Screenshot();
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QThreadPool>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +46,7 @@ constexpr int TOOLBAR_HEIGHT = 27;
 constexpr QRgb PLATE = qRgb(20, 20, 20);  // the fill of the toolbar's button pictures
 constexpr QRgb GRID = qRgb(100, 100, 100);
 constexpr QRgb TRACE_A = qRgb(255, 255, 255);
+constexpr QRgb PAGE = qRgb(255, 255, 255);  // the Help window's page
 constexpr uint32_t KEYSYM_H = 'h';
 
 struct Geometry {
@@ -143,10 +144,17 @@ protected:
         })) << "the windows did not appear";
         mainId = x->FindViewable(MAIN_TITLE).id;
         panelId = x->FindViewable(PANEL_TITLE).id;
-        // The windows away from the arranged pair: moved and resized.
-        ASSERT_TRUE(x->Place(mainId, 20, 40, 520, 430));
-        ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(mainId).width == 520; }));
-        SleepSeconds(0.5);
+        // The windows away from the arranged pair: moved and resized, and the program has put the
+        // panel against the main window's new right edge.
+        const Geometry placed{20, 40, 520, 430};
+        ASSERT_TRUE(x->Place(mainId, placed.x, placed.y, placed.width, placed.height));
+        const auto laidOut = [&] {
+            const Geometry panel = WindowGeometry(panelId);
+            return WindowGeometry(mainId) == placed && panel.x == placed.x + placed.width &&
+                   panel.y == placed.y;
+        };
+        ASSERT_TRUE(WaitUntil(laidOut))
+            << "main window " << WindowGeometry(mainId) << ", panel " << WindowGeometry(panelId);
         mainBefore = WindowGeometry(mainId);
         panelBefore = WindowGeometry(panelId);
         filesBefore = Files();
@@ -164,6 +172,40 @@ protected:
         return Geometry{window.x, window.y, window.width, window.height};
     }
 
+    // `windows` in the order the server stacks them, bottom first.
+    std::vector<uint32_t> StackingOf(const std::vector<uint32_t>& windows) {
+        std::vector<uint32_t> stacked;
+        for (const TopLevel& window : x->TopLevels())
+            if (std::find(windows.begin(), windows.end(), window.id) != windows.end())
+                stacked.push_back(window.id);
+        return stacked;
+    }
+
+    // The Help window as the screen shows it once the program has drawn it: its white page, the same
+    // in two looks in a row. Uncovered or resized a moment ago, it shows what stood there before
+    // until the program redraws it.
+    QImage DrawnHelp(uint32_t helpId) {
+        QImage previous, now;
+        const bool drawn = WaitUntil([&] {
+            previous = now;
+            now = QGuiApplication::primaryScreen()->grabWindow(helpId).toImage().convertToFormat(
+                QImage::Format_RGB32);
+            return now == previous && CountColour(now, now.rect(), PAGE) > now.width() * now.height() / 2;
+        });
+        EXPECT_TRUE(drawn) << "the Help window was not drawn";
+        return now;
+    }
+
+    // A menu of the panel is open: a pop-up window with the program's title, its corner on the panel.
+    bool PanelMenuOpen() {
+        const Geometry panel = WindowGeometry(panelId);
+        for (const TopLevel& window : x->Viewable(PROGRAM_BOX))
+            if (!window.dialog && window.x >= panel.x && window.x < panel.x + panel.width &&
+                window.y >= panel.y && window.y < panel.y + panel.height)
+                return true;
+        return false;
+    }
+
     std::set<std::string> Files() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(program->Folder()))
@@ -173,8 +215,11 @@ protected:
 
     void Click(OutputButton button) {
         const Geometry main = WindowGeometry(mainId);
-        const std::vector<QPoint> buttons = OutputButtons(main);
-        ASSERT_EQ(buttons.size(), size_t(OUTPUT_BUTTONS));
+        // Found on the screen once the program has drawn them: a window that stood over the toolbar
+        // a moment ago leaves its picture there until then.
+        std::vector<QPoint> buttons;
+        const auto drawn = [&] { return (buttons = OutputButtons(main)).size() == size_t(OUTPUT_BUTTONS); };
+        ASSERT_TRUE(WaitUntil(drawn)) << buttons.size() << " output buttons on the screen";
         const QPoint at = buttons[size_t(button)];
         ASSERT_TRUE(x->Click(mainId, at.x() - main.x, at.y() - main.y));
     }
@@ -192,8 +237,10 @@ protected:
         // While a question is up, the windows stand arranged for the output.
         arrangedMain = WindowGeometry(mainId);
         arrangedPanel = WindowGeometry(panelId);
-        // The dialog takes keys once it has been laid out.
-        SleepSeconds(0.5);
+        // Keys reach the dialog once the program has given it the input focus, a moment after it
+        // appears; until then they go to the window that had it, which the dialog blocks.
+        EXPECT_TRUE(WaitUntil([&] { return x->InputFocus() == found; }))
+            << title << " never took the input focus (it is on " << x->InputFocus() << ")";
         return found;
     }
 
@@ -208,9 +255,12 @@ protected:
     }
 
     void ExpectPlacementRestored() {
-        EXPECT_TRUE(WaitUntil([&] { return WindowGeometry(mainId) == mainBefore; }, 5))
-            << WindowGeometry(mainId) << " instead of " << mainBefore;
-        EXPECT_EQ(WindowGeometry(panelId), panelBefore);
+        const auto restored = [&] {
+            return WindowGeometry(mainId) == mainBefore && WindowGeometry(panelId) == panelBefore;
+        };
+        EXPECT_TRUE(WaitUntil(restored))
+            << "main window " << WindowGeometry(mainId) << " instead of " << mainBefore << ", panel "
+            << WindowGeometry(panelId) << " instead of " << panelBefore;
     }
 
     // The picture's size from the arranged windows: both inner widths + 14, the taller inner
@@ -232,7 +282,7 @@ TEST_F(OutputOnXvfbTest, ClipboardHoldsThePictureOfBothWindows) {
     ExpectPlacementRestored();
 
     QImage picture;
-    ASSERT_TRUE(WaitUntil([&] { return !(picture = QGuiApplication::clipboard()->image()).isNull(); }, 5))
+    ASSERT_TRUE(WaitUntil([&] { return !(picture = QGuiApplication::clipboard()->image()).isNull(); }))
         << "no picture on the X clipboard";
     picture = picture.convertToFormat(QImage::Format_RGB32);
     picture.save(QString::fromStdString((OutputFolder() / "output-clipboard.png").string()));
@@ -268,11 +318,12 @@ TEST_F(OutputOnXvfbTest, PictureShowsAnotherWindowOnlyWhereItStandsInFront) {
     Answer(PROGRAM_BOX, KEYSYM_RETURN);
     ExpectPlacementRestored();
 
-    // Help from the control panel's Help menu, by its keys.
+    // Help from the control panel's Help menu, by its keys: the menu is open before its item's key
+    // is pressed.
     ASSERT_TRUE(x->Focus(panelId));
-    SleepSeconds(0.3);
+    ASSERT_TRUE(WaitUntil([&] { return x->InputFocus() == panelId; }));
     ASSERT_TRUE(x->PressKey(panelId, KEYSYM_H, MODIFIER_ALT));
-    SleepSeconds(0.3);
+    ASSERT_TRUE(WaitUntil([&] { return PanelMenuOpen(); })) << "the Help menu did not open";
     ASSERT_TRUE(x->PressKey(panelId, KEYSYM_H));
     ASSERT_TRUE(WaitUntil([&] { return x->Viewable(HELP_WINDOW).size() == 1; })) << "no Help window";
     const uint32_t helpId = x->FindViewable(HELP_WINDOW).id;
@@ -281,7 +332,7 @@ TEST_F(OutputOnXvfbTest, PictureShowsAnotherWindowOnlyWhereItStandsInFront) {
     const Geometry helpAt{arrangedMain.x + arrangedMain.width / 4, helpTop, arrangedMain.width / 2,
                           arrangedMain.y + arrangedMain.height - 20 - helpTop};
     ASSERT_TRUE(x->Place(helpId, helpAt.x, helpAt.y, helpAt.width, helpAt.height));
-    ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(helpId) == helpAt; }, 5)) << WindowGeometry(helpId);
+    ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(helpId) == helpAt; })) << WindowGeometry(helpId);
 
     struct Case {
         const char* name;
@@ -295,15 +346,13 @@ TEST_F(OutputOnXvfbTest, PictureShowsAnotherWindowOnlyWhereItStandsInFront) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (uint32_t id : c.raised) ASSERT_TRUE(x->Raise(id));
-        SleepSeconds(0.3);
-        const QImage help = QGuiApplication::primaryScreen()->grabWindow(helpId).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        ASSERT_TRUE(WaitUntil([&] { return StackingOf(c.raised) == c.raised; })) << "not stacked as raised";
+        const QImage help = DrawnHelp(helpId);
         Click(CLIPBOARD_BUTTON);
         Answer(PROGRAM_BOX, KEYSYM_RETURN);
         ExpectPlacementRestored();
         QImage picture;
-        ASSERT_TRUE(
-            WaitUntil([&] { return !(picture = QGuiApplication::clipboard()->image()).isNull(); }, 5));
+        ASSERT_TRUE(WaitUntil([&] { return !(picture = QGuiApplication::clipboard()->image()).isNull(); }));
         picture = picture.convertToFormat(QImage::Format_RGB32);
         picture.save(QString::fromStdString(
             (OutputFolder() / (std::string("output-help-") + (c.helpShows ? "front" : "behind") + ".png"))
@@ -330,7 +379,7 @@ TEST_F(OutputOnXvfbTest, PictureIsWrittenUnderTheTypedName) {
     ExpectPlacementRestored();
 
     const fs::path file = program->Folder() / "screens";
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(file); }, 5)) << "no file under the typed name";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(file); })) << "no file under the typed name";
     EXPECT_FALSE(fs::exists(program->Folder() / "screens.bmp"));
     QImage saved;
     ASSERT_TRUE(saved.load(QString::fromStdString(file.string()), "BMP"));
