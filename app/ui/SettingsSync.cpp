@@ -30,27 +30,17 @@ void ClearMath(InstrumentState& s) {
     s.mathAdd = s.mathSub = s.xyMode = 0;
 }
 
-// The settings a roll trace runs under, once the mode rules have applied. The positions, the trigger
-// level, the overview frame and the calibration trims are not among them: their sliders take effect
-// without applying the settings, and the trace runs on across them.
-std::vector<int32_t> RollTraceSettings(const InstrumentState& s) {
+// The settings a roll trace runs under, once the mode rules have applied, with acquisition held
+// (`stopped`) as given. The positions, the trigger level, the overview frame and the calibration
+// trims are not among them: their sliders take effect without applying the settings, and the trace
+// runs on across them.
+std::vector<int32_t> RollTraceSettings(const InstrumentState& s, int32_t stopped) {
     const GraphRecord& screen = s.mainGraph;
     return {s.timebaseIndex, s.timebaseB,    s.voltsDivA,       s.voltsDivB,      s.couplingA,
             s.couplingB,     s.triggerMode,  s.triggerSource,   s.triggerSlope,   s.triggerCouple,
             s.showA,         s.showB,        s.mathAdd,         s.xyMode,         s.mathSub,
-            s.probeFactor,   s.dualWindow,   s.fftView,         s.failSafeActive, s.stopped,
+            s.probeFactor,   s.dualWindow,   s.fftView,         s.failSafeActive, stopped,
             screen.gridOn,   screen.dotMode, screen.interpolate};
-}
-constexpr size_t STOPPED_SETTING = 19;
-
-// STOP holds the trace on the screen, where the user can save it; only starting again begins a new
-// one.
-bool OnlyStopped(const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
-    if (before.size() != after.size() || after[STOPPED_SETTING] != 1) return false;
-    for (size_t i = 0; i < after.size(); ++i) {
-        if (i != STOPPED_SETTING && before[i] != after[i]) return false;
-    }
-    return true;
 }
 
 void FillControls(const InstrumentState& s, ControlsView& view) {
@@ -146,9 +136,12 @@ bool ApplySettingsToState(double now, int32_t stripWidth, int32_t stripHeight, C
         // A settings change starts the roll trace over. A call that changes nothing (after a dialog
         // was cancelled, a message answered, a file saved) keeps the trace and its clocks, so the
         // samples that fell due meanwhile are still read into it.
-        std::vector<int32_t> traceSettings = RollTraceSettings(s);
-        restartRoll =
-            traceSettings != s.rollTraceSettings && !OnlyStopped(s.rollTraceSettings, traceSettings);
+        std::vector<int32_t> traceSettings = RollTraceSettings(s, s.stopped);
+        restartRoll = traceSettings != s.rollTraceSettings;
+        // STOP holds the trace on the screen, where the user can save it; only starting again
+        // begins a new one.
+        if (restartRoll && s.stopped == 1 && RollTraceSettings(s, 0) == s.rollTraceSettings)
+            restartRoll = false;
         // A roll recording just loaded from a file is what the screen is to show.
         if (restartRoll && !(roll && s.rollRecordingLoaded != 0)) {
             std::fill_n(s.rollSamplesA.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
