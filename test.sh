@@ -10,7 +10,8 @@ jobs=$(nproc)
 # The tests' simulated instruments open their control sockets in a runtime folder of this run's
 # own: a bench the user has open never lists them, nor reaches into a running test.
 test_runtime=$(mktemp -d "${TMPDIR:-/tmp}/vireo-test-runtime-XXXXXX")
-trap 'rm -rf "$test_runtime"' EXIT
+install_check=$(mktemp -d "${TMPDIR:-/tmp}/vireo-test-install-XXXXXX")
+trap 'rm -rf "$test_runtime" "$install_check"' EXIT
 export XDG_RUNTIME_DIR=$test_runtime
 
 run_suite() {
@@ -22,7 +23,17 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+
+# What a user installs: the plain build installed into a temporary root, then made into the Debian
+# package, each checked with the tools of the system (lintian, appstreamcli, mandoc) and run.
+echo "=== Install into a temporary root and check the installed programs"
+DESTDIR="$install_check/root" cmake --install build >/dev/null
+./scripts/check-installed.sh "$install_check/root/usr" tests/install/sine.vro
+echo "=== Build and check the Debian package"
+./scripts/make-deb.sh build "$install_check/package"
+./scripts/check-package.sh "$install_check"/package/vireo_*.deb tests/install/sine.vro
+
 LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0} \
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \

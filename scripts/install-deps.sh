@@ -12,6 +12,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool openbox
   clang
   g++-mingw-w64-x86-64
+  # Packaging, and the outside tools that check what is installed and packaged.
+  dpkg-dev file lintian appstream desktop-file-utils mandoc xdg-utils shared-mime-info
 )
 
 missing=()

@@ -16,6 +16,9 @@ std::vector<std::string> LibrarySearchFolders() {
     std::filesystem::path folder = executable.parent_path();
     folders.push_back((folder.parent_path() / "lib").string());
     folders.push_back(folder.string());
+    // Where an installation keeps them (lib/vireo, or lib/TRIPLET/vireo under /usr).
+    const std::filesystem::path installed = (folder / VIREO_LIBRARY_DIR_FROM_BINDIR).lexically_normal();
+    if (installed != folders[0] && installed != folders[1]) folders.push_back(installed.string());
     return folders;
 }
 

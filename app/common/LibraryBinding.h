@@ -11,7 +11,8 @@
 namespace vireo {
 
 // The folders searched before the system's default library path: "../lib" relative to the
-// executable, then the executable's own folder.
+// executable, then the executable's own folder, then the folder an installation puts the libraries
+// in, relative to its programs' folder.
 std::vector<std::string> LibrarySearchFolders();
 
 class BoundLibrary {

@@ -60,11 +60,12 @@ TEST_F(LibraryBindingTest, MissingLibraryIsReportedOnceAndCallsFallBack) {
     EXPECT_FALSE(library.Available());
 }
 
-TEST(LibrarySearchTest, LibFolderBesideTheExecutableComesFirst) {
+TEST(LibrarySearchTest, LibFolderBesideTheExecutableComesFirstThenTheInstalledFolder) {
     std::vector<std::string> folders = LibrarySearchFolders();
-    ASSERT_EQ(folders.size(), 2u);
+    ASSERT_EQ(folders.size(), 3u);
     EXPECT_EQ(folders[0].substr(folders[0].size() - 4), "/lib");
     EXPECT_EQ(folders[0].substr(0, folders[0].size() - 4) + "/tests", folders[1]);
+    EXPECT_TRUE(folders[2].ends_with("/lib/vireo") || folders[2].ends_with("-linux-gnu/vireo")) << folders[2];
 }
 
 }  // namespace vireo::test

@@ -36,7 +36,7 @@ namespace {
 
 // The class a window system groups the windows by, and the desktop entry's name.
 constexpr const char* PROGRAM_CLASS = "Vireo";
-constexpr const char* DESKTOP_ENTRY = "vireo";
+constexpr const char* DESKTOP_ENTRY = "org.vireoscope.Vireo";
 constexpr const char* EXIT_QUESTION = "Program Exit ?";
 constexpr const char* EXIT_TITLE = "Exit";
 constexpr const char* HELP_FILE = "Help.html";

@@ -30,9 +30,11 @@ constexpr const char* USAGE =
     "       --unit PID-N                   with --set or --status: the unit of that name\n"
     "                                      (needed with --set while several units run)\n"
     "       --wait SECONDS                 with --set or --status: first wait that long for a unit\n"
-    "OPTIONS take the syntax of the simulated instrument's options, for example 'a.probe=cal'.\n"
+    "       vireo-bench --help | --version\n"
+    "OPTIONS take the syntax of the simulated instrument's options, for example 'a.probe=cal'\n"
+    "(see the manual, man vireo).\n"
     "Exit status: 0 done, 1 no unit running, several and none named, options refused or a unit\n"
-    "that did not answer, 2 a wrong command line.\n";
+    "that did not answer, 2 a wrong command line. The manual: man vireo-bench.\n";
 
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text) {
@@ -224,7 +226,8 @@ std::optional<Rates> RatesBetween(const UnitStatus& earlier, const UnitStatus& l
 bool IsCommandLine(const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
         return argument.starts_with("--set") || argument.starts_with("--status") ||
-               argument.starts_with("--wait") || argument == "--help" || argument == "-h";
+               argument.starts_with("--wait") || argument == "--help" || argument == "-h" ||
+               argument == "--version";
     });
 }
 
@@ -249,6 +252,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         };
         if (argument == "--help" || argument == "-h") {
             out << USAGE;
+            return EXIT_DONE;
+        }
+        if (argument == "--version") {
+            out << "vireo-bench " << VIREO_VERSION << '\n';
             return EXIT_DONE;
         }
         if (argument == "--status") {

@@ -22,7 +22,7 @@ constexpr int EXIT_OUTPUT_FAILED = 3;
 
 constexpr const char* USAGE =
     "Usage: vroconv FILE.vro [--check] [--csv OUT.csv] [--png OUT.png [--size WxH]]\n"
-    "       vroconv --help\n";
+    "       vroconv --help | --version\n";
 
 constexpr const char* HELP =
     "Checks a Vireo waveform file (.vro) and converts it for use elsewhere.\n"
@@ -41,10 +41,12 @@ constexpr const char* HELP =
     "                 for (default %dx%d, the window as it first opens where no window manager\n"
     "                 frames it)\n"
     "  --help         show this text\n"
+    "  --version      show the version\n"
     "\n"
     "Several of --check, --csv and --png may be given together. An invalid file writes nothing.\n"
     "Outputs replace an existing file only once they are complete.\n"
-    "Exit status: 0 done, 1 invalid file, 2 wrong arguments, 3 an output could not be made.\n";
+    "Exit status: 0 done, 1 invalid file, 2 wrong arguments, 3 an output could not be made.\n"
+    "The manual: man vroconv.\n";
 
 struct Options {
     std::string input;
@@ -52,6 +54,7 @@ struct Options {
     std::string csv, png;
     int32_t width = vroconv::DefaultInnerSize().width, height = vroconv::DefaultInnerSize().height;
     bool help = false;
+    bool version = false;
 };
 
 bool ParseSize(const std::string& text, int32_t& width, int32_t& height) {
@@ -81,6 +84,8 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--check") {
             options.check = true;
         } else if (arg == "--csv") {
@@ -104,7 +109,7 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
             return std::nullopt;
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (options.input.empty()) {
         error = "no waveform file given";
         return std::nullopt;
@@ -135,6 +140,10 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::printf("%s\n", USAGE);
         std::printf(HELP, vroconv::DefaultInnerSize().width, vroconv::DefaultInnerSize().height);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("vroconv %s\n", VIREO_VERSION);
         return 0;
     }
 
