@@ -33,6 +33,10 @@ DESTDIR="$install_check/root" cmake --install build >/dev/null
 echo "=== Build and check the Debian package"
 ./scripts/make-deb.sh build "$install_check/package"
 ./scripts/check-package.sh "$install_check"/package/vireo_*.deb tests/install/sine.vro
+if [[ $(id -u) -eq 0 ]] && ! dpkg-query -W -f='${Status}' vireo 2>/dev/null | grep -q 'install ok installed'; then
+  echo "=== Install the package on this system, open a waveform file from the desktop, remove it"
+  ./scripts/try-package.sh "$install_check"/package/vireo_*.deb tests/install/sine.vro
+fi
 
 LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0} \
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
