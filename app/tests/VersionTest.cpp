@@ -1,5 +1,5 @@
-// `vireo --version` answers from the command line alone: no display is needed, and neither a
-// window nor the device is opened.
+// `vireo --version` and `vireo --help` answer from the command line alone: no display is needed,
+// and neither a window nor the device is opened.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,5 +45,22 @@ TEST(VersionTest, PrintsNameAndVersionWithoutWindowOrDevice) {
     EXPECT_EQ(std::filesystem::file_size(device), 0u);
     // Without --version the same command line needs the display, and fails for want of one.
     EXPECT_NE(Vireo(device.string(), "").status, 0);
+    std::filesystem::remove(device);
+}
+
+TEST(VersionTest, HelpNeedsNoDisplayAndPointsToTheManual) {
+    const std::filesystem::path device =
+        std::filesystem::temp_directory_path() / ("vireo-help-port-" + std::to_string(getpid()));
+    std::ofstream(device).close();
+    for (const char* arguments : {"--help", "-h", "--device sim --help"}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = Vireo(device.string(), arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find("vireo [options] [FILE.vro]"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("--device <DEVICE>"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("man vireo"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("README"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(std::filesystem::file_size(device), 0u);
     std::filesystem::remove(device);
 }
