@@ -20,6 +20,7 @@ public:
           current_{surface.currentX, surface.currentY} {}
 
     void SelectPen(const Pen& pen) { pen_ = pen; }
+    const Pen& SelectedPen() const { return pen_; }
     void SelectBrush(uint32_t color) { brush_ = color; }
 
     void MoveTo(Point point) { current_ = point; }

@@ -22,8 +22,6 @@ constexpr int64_t EXACT_AXIS_LIMIT = int64_t(1) << 31;
 // pixel; beyond this box size only the visible part is walked and the pattern starts at its edge.
 constexpr int64_t ORDERED_OUTLINE_EXTENT = int64_t(1) << 15;
 
-constexpr int64_t DOT_PERIOD = 2 * DOT_RUN;
-
 struct Span {
     int64_t first = 0;
     int64_t last = -1;
@@ -193,7 +191,8 @@ void FillInside(const Canvas& canvas, const Ellipse& e, uint32_t color, Wanted w
 }
 
 // A dotted outline, patterned along the curve from the start radial.
-void StrokeDottedOutline(const Canvas& canvas, uint32_t color, const Ellipse& e, const Sweep& sweep) {
+void StrokeDottedOutline(const Canvas& canvas, uint32_t color, int64_t run, const Ellipse& e,
+                         const Sweep& sweep) {
     struct OutlinePixel {
         long double turn;  // counterclockwise angle from the start radial, 0 .. 2 pi
         int64_t x, y;
@@ -229,7 +228,7 @@ void StrokeDottedOutline(const Canvas& canvas, uint32_t color, const Ellipse& e,
     });
     for (size_t i = 0; i < outline.size(); ++i) {
         const OutlinePixel& p = outline[i];
-        if (static_cast<int64_t>(i % DOT_PERIOD) >= DOT_RUN) continue;
+        if (static_cast<int64_t>(i % static_cast<size_t>(2 * run)) >= run) continue;
         if (p.x < 0 || p.y < 0 || p.x >= canvas.width || p.y >= canvas.height) continue;
         RowOf(canvas, p.y)[p.x] = color;
     }
@@ -238,7 +237,8 @@ void StrokeDottedOutline(const Canvas& canvas, uint32_t color, const Ellipse& e,
 void StrokeOutline(const Canvas& canvas, const Pen& pen, const Ellipse& e, const Sweep& sweep) {
     const int64_t width = std::clamp(pen.width, 1, MAX_PEN_WIDTH);
     if (width == 1 && pen.style == PenStyle::Dotted) {
-        StrokeDottedOutline(canvas, pen.color, e, sweep);
+        StrokeDottedOutline(canvas, pen.color,
+                            pen.magnified ? std::clamp(pen.dotRun, 1, MAX_DOT_RUN) : DOT_RUN, e, sweep);
         return;
     }
     const Span rows = VisibleRows(canvas, e);

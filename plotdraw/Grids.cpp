@@ -37,98 +37,133 @@ void Line(raster::DeviceContext& dc, int32_t x0, int32_t y0, int32_t x1, int32_t
 }
 
 // All columns of one kind go to the rasteriser together, which draws them row by row.
-void VerticalGridLines(raster::DeviceContext& dc, const PlotArea& a) {
+void VerticalGridLines(raster::DeviceContext& dc, const PlotArea& a, const Magnification& m) {
     std::array<int32_t, VERTICAL_LINES> columns;
-    for (int32_t i = 0; i < VERTICAL_LINES; ++i) columns[i] = Trunc(a.left + i * a.divWidth);
-    dc.VerticalLines(columns.data(), columns.size(), a.top, a.bottom);
+    for (int32_t i = 0; i < VERTICAL_LINES; ++i) columns[i] = m.Position(a.left + i * a.divWidth);
+    dc.VerticalLines(columns.data(), columns.size(), m.Pixel(a.top), m.Pixel(a.bottom));
 }
 
-// A short horizontal tick across the vertical centre line at row y.
-void TickAcrossCentreColumn(raster::DeviceContext& dc, const PlotArea& a, int32_t halfLength, int32_t y) {
-    Line(dc, Sub32(a.centreX, halfLength), y, Add32(a.centreX, halfLength), y);
+// A short horizontal tick across the vertical centre line at the position y down the picture.
+void TickAcrossCentreColumn(raster::DeviceContext& dc, const PlotArea& a, const Magnification& m,
+                            int32_t halfLength, double y) {
+    const int32_t row = m.Position(y);
+    Line(dc, m.Pixel(Sub32(a.centreX, halfLength)), row, m.Pixel(Add32(a.centreX, halfLength)), row);
 }
 
 // Fifty ticks across the horizontal centre line, five per division.
-void TicksAcrossCentreRow(raster::DeviceContext& dc, const PlotArea& a, int32_t halfLength) {
+void TicksAcrossCentreRow(raster::DeviceContext& dc, const PlotArea& a, const Magnification& m,
+                          int32_t halfLength) {
     std::array<int32_t, TICKS_ACROSS> columns;
-    for (int32_t i = 0; i < TICKS_ACROSS; ++i) columns[i] = Trunc(a.left + (i * a.divWidth) * TICK_SPACING);
-    dc.VerticalLines(columns.data(), columns.size(), Sub32(a.centreY, halfLength),
-                     Add32(a.centreY, halfLength));
+    for (int32_t i = 0; i < TICKS_ACROSS; ++i)
+        columns[i] = m.Position(a.left + (i * a.divWidth) * TICK_SPACING);
+    dc.VerticalLines(columns.data(), columns.size(), m.Pixel(Sub32(a.centreY, halfLength)),
+                     m.Pixel(Add32(a.centreY, halfLength)));
 }
 
 // The triangle pointing right at the plot area's left edge, in the left margin, for a marker
 // level measured down from the top edge.
-void Marker(raster::DeviceContext& dc, const PlotArea& a, int32_t level, int32_t halfSize, uint32_t color) {
+void Marker(raster::DeviceContext& dc, const PlotArea& a, const Magnification& m, int32_t level,
+            int32_t halfSize, uint32_t color) {
     const int32_t offset = Trunc((level * a.divHeight) * MARKER_LEVEL_SCALE);
     const int32_t y = Sub32(a.top, offset);
     const int32_t back = Sub32(a.left, halfSize);
-    const raster::Point corners[] = {At(a.left, y), At(back, Sub32(y, halfSize)),
-                                     At(back, Add32(y, halfSize))};
+    const raster::Point corners[] = {At(m.Pixel(a.left), m.Pixel(y)),
+                                     At(m.Pixel(back), m.Pixel(Sub32(y, halfSize))),
+                                     At(m.Pixel(back), m.Pixel(Add32(y, halfSize)))};
     dc.FillRegion(corners, 3, color);
+}
+
+void MainGrid(PlotSurface* s, const GraphRecord* r, const Magnification& m) {
+    if (r->hidden == HIDDEN) return;
+    const PlotArea a = PlotAreaOf(*r);
+    raster::DeviceContext dc(*s);
+
+    dc.SelectPen(m.Pen(DOTTED_GRID));
+    for (int32_t i = 0; i < HORIZONTAL_LINES; ++i) {
+        const int32_t y = m.Position(a.top + i * a.divHeight);
+        Line(dc, m.Pixel(a.left), y, m.Pixel(a.right), y);
+    }
+    VerticalGridLines(dc, a, m);
+
+    dc.SelectPen(m.Pen(SOLID_GRID));
+    const int32_t tickX = Trunc(a.divWidth * MAIN_TICK_HALF);
+    for (int32_t i = 0; i < TICKS_DOWN; ++i) {
+        TickAcrossCentreColumn(dc, a, m, tickX, a.top + (i * a.divHeight) * TICK_SPACING);
+    }
+    TicksAcrossCentreRow(dc, a, m, Trunc(a.divHeight * MAIN_TICK_HALF));
+}
+
+void OverviewGrid(PlotSurface* s, const GraphRecord* r, const Magnification& m) {
+    if (r->hidden == HIDDEN) return;
+    const PlotArea a = PlotAreaOf(*r);
+    raster::DeviceContext dc(*s);
+
+    dc.SelectPen(m.Pen(DOTTED_GRID));
+    const int32_t centreRow = m.Position(a.top + a.divHeight * CENTRE_ROW_DIVISIONS);
+    Line(dc, m.Pixel(a.left), centreRow, m.Pixel(a.right), centreRow);
+    VerticalGridLines(dc, a, m);
+
+    dc.SelectPen(m.Pen(SOLID_GRID));
+    const int32_t tickX = Trunc(a.divWidth * MAIN_TICK_HALF);
+    for (int32_t i = 0; i < HORIZONTAL_LINES; ++i) {
+        TickAcrossCentreColumn(dc, a, m, tickX, a.top + i * a.divHeight);
+    }
+    TicksAcrossCentreRow(dc, a, m, Trunc(a.divHeight * OVERVIEW_TICK_HALF));
+}
+
+void AxesAndMarkers(PlotSurface* s, const GraphRecord* r, int32_t levelA, int32_t levelB, int32_t which,
+                    const Magnification& m) {
+    if (r->hidden == HIDDEN) return;
+    const PlotArea a = PlotAreaOf(*r);
+    raster::DeviceContext dc(*s);
+
+    dc.SelectPen(m.Pen(AXIS_PEN));
+    const int32_t axisY = m.Position(a.top + a.divHeight * CENTRE_ROW_DIVISIONS);
+    Line(dc, m.Pixel(a.left), axisY, m.Pixel(a.right), axisY);
+    const int32_t axisX = m.Position(a.left + a.divWidth * CENTRE_COLUMN_DIVISIONS);
+    Line(dc, axisX, m.Pixel(a.top), axisX, m.Pixel(a.bottom));
+
+    const int32_t halfSize = Trunc(a.divWidth) / MARKER_SIZE_DIVISOR;
+    if (which != SECOND_MARKER_ONLY) Marker(dc, a, m, levelA, halfSize, WHITE);
+    if (which == FIRST_MARKER_ONLY) return;
+    Marker(dc, a, m, levelB, halfSize, MAGENTA);
 }
 
 }  // namespace
 
 }  // namespace vireo::graph
 
-using namespace vireo::graph;
-using vireo::raster::DeviceContext;
+using vireo::graph::Magnification;
 
 VIREO_API int32_t graph_gride(PlotSurface* s, const GraphRecord* r) {
-    if (r->hidden == HIDDEN) return 1;
-    const PlotArea a = PlotAreaOf(*r);
-    DeviceContext dc(*s);
-
-    dc.SelectPen(DOTTED_GRID);
-    for (int32_t i = 0; i < HORIZONTAL_LINES; ++i) {
-        const int32_t y = Trunc(a.top + i * a.divHeight);
-        Line(dc, a.left, y, a.right, y);
-    }
-    VerticalGridLines(dc, a);
-
-    dc.SelectPen(SOLID_GRID);
-    const int32_t tickX = Trunc(a.divWidth * MAIN_TICK_HALF);
-    for (int32_t i = 0; i < TICKS_DOWN; ++i) {
-        TickAcrossCentreColumn(dc, a, tickX, Trunc(a.top + (i * a.divHeight) * TICK_SPACING));
-    }
-    TicksAcrossCentreRow(dc, a, Trunc(a.divHeight * MAIN_TICK_HALF));
+    vireo::graph::MainGrid(s, r, Magnification(1));
     return 1;
 }
 
 VIREO_API int32_t graph_gride_3(PlotSurface* s, const GraphRecord* r) {
-    if (r->hidden == HIDDEN) return 1;
-    const PlotArea a = PlotAreaOf(*r);
-    DeviceContext dc(*s);
-
-    dc.SelectPen(DOTTED_GRID);
-    const int32_t centreRow = Trunc(a.top + a.divHeight * CENTRE_ROW_DIVISIONS);
-    Line(dc, a.left, centreRow, a.right, centreRow);
-    VerticalGridLines(dc, a);
-
-    dc.SelectPen(SOLID_GRID);
-    const int32_t tickX = Trunc(a.divWidth * MAIN_TICK_HALF);
-    for (int32_t i = 0; i < HORIZONTAL_LINES; ++i) {
-        TickAcrossCentreColumn(dc, a, tickX, Trunc(a.top + i * a.divHeight));
-    }
-    TicksAcrossCentreRow(dc, a, Trunc(a.divHeight * OVERVIEW_TICK_HALF));
+    vireo::graph::OverviewGrid(s, r, Magnification(1));
     return 1;
 }
 
 VIREO_API int32_t graph_gride_1(PlotSurface* s, const GraphRecord* r, int32_t levelA, int32_t levelB,
                                 int32_t which) {
-    if (r->hidden == HIDDEN) return 1;
-    const PlotArea a = PlotAreaOf(*r);
-    DeviceContext dc(*s);
+    vireo::graph::AxesAndMarkers(s, r, levelA, levelB, which, Magnification(1));
+    return 1;
+}
 
-    dc.SelectPen(AXIS_PEN);
-    const int32_t axisY = Trunc(a.top + a.divHeight * CENTRE_ROW_DIVISIONS);
-    Line(dc, a.left, axisY, a.right, axisY);
-    const int32_t axisX = Trunc(a.left + a.divWidth * CENTRE_COLUMN_DIVISIONS);
-    Line(dc, axisX, a.top, axisX, a.bottom);
+VIREO_API int32_t graph_gride_scaled(PlotSurface* s, const GraphRecord* r, double scale) {
+    if (Magnification::Valid(scale)) vireo::graph::MainGrid(s, r, Magnification(scale));
+    return 1;
+}
 
-    const int32_t halfSize = Trunc(a.divWidth) / MARKER_SIZE_DIVISOR;
-    if (which != SECOND_MARKER_ONLY) Marker(dc, a, levelA, halfSize, WHITE);
-    if (which == FIRST_MARKER_ONLY) return 1;
-    Marker(dc, a, levelB, halfSize, MAGENTA);
+VIREO_API int32_t graph_gride_3_scaled(PlotSurface* s, const GraphRecord* r, double scale) {
+    if (Magnification::Valid(scale)) vireo::graph::OverviewGrid(s, r, Magnification(scale));
+    return 1;
+}
+
+VIREO_API int32_t graph_gride_1_scaled(PlotSurface* s, const GraphRecord* r, int32_t levelA, int32_t levelB,
+                                       int32_t which, double scale) {
+    if (Magnification::Valid(scale))
+        vireo::graph::AxesAndMarkers(s, r, levelA, levelB, which, Magnification(scale));
     return 1;
 }

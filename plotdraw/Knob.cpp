@@ -36,10 +36,55 @@ constexpr int32_t FIRST_POSITION = 0;
 constexpr int32_t LAST_POSITION = 100;
 
 // The face box inset on every side; margins come from the left and top only (the face is centred).
-raster::Box FaceBox(const GraphRecord& r, int32_t inset) {
+raster::Box FaceBox(const GraphRecord& r, int32_t inset, const Magnification& m) {
     const int32_t left = Add32(r.marginLeft, inset);
     const int32_t top = Add32(r.marginTop, inset);
-    return raster::Box{left, top, Sub32(r.width, left), Sub32(r.height, top)};
+    return raster::Box{m.Pixel(left), m.Pixel(top), m.Pixel(Sub32(r.width, left)),
+                       m.Pixel(Sub32(r.height, top))};
+}
+
+void DrawKnob(PlotSurface* s, const GraphRecord* r, int32_t position, const Magnification& m) {
+    using raster::Box;
+    using raster::Pen;
+    using raster::PenStyle;
+    const int32_t w = r->width;
+    const int32_t h = r->height;
+    raster::DeviceContext dc(*s);
+    dc.SelectPen(m.Pen(dc.SelectedPen()));
+    const int32_t W = m.Pixel(w);
+    const int32_t H = m.Pixel(h);
+
+    // The scale and its two end marks in the surface's own pen and brush.
+    dc.Arc(FaceBox(*r, SCALE_INSET, m), At(W, H), At(0, H));
+    const Box endMarks = FaceBox(*r, END_MARK_INSET, m);
+    dc.Pie(endMarks, At(0, H), At(m.Pixel(1), H));
+    dc.Pie(endMarks, At(W, m.Pixel(Add32(h, 1))), At(W, H));
+
+    // Upper-left half of the face lit, lower-right half in shadow, then the blue disc.
+    const Box face = FaceBox(*r, 0, m);
+    dc.SelectBrush(LIGHT_GREY);
+    dc.Chord(face, At(W, 0), At(0, H));
+    dc.SelectBrush(DARK_GREY);
+    dc.Chord(face, At(0, H), At(W, 0));
+    dc.SelectBrush(BLUE);
+    dc.Chord(FaceBox(*r, INNER_DISC_INSET, m), At(0, 0), At(0, 0));
+
+    const int32_t length = Trunc(w * POINTER_LENGTH_SCALE);
+    const double angle = (POSITION_TURN * position + POINTER_ORIGIN) * STEP_RADIANS;
+    const int32_t cx = HalfDown(w);
+    const int32_t cy = HalfDown(h);
+    dc.SelectPen(m.Pen(Pen{WHITE, POINTER_WIDTH, PenStyle::Solid}));
+    dc.MoveTo(At(m.Pixel(cx), m.Pixel(cy)));
+    if (m.Identity()) {
+        dc.LineTo(At(Add32(cx, Trunc(length * std::sin(angle))), Add32(cy, Trunc(length * std::cos(angle)))));
+    } else {
+        dc.LineTo(At(m.Position(cx + length * std::sin(angle)), m.Position(cy + length * std::cos(angle))));
+    }
+
+    // The cap covers the pointer's root.
+    dc.SelectPen(m.Pen(Pen{BLUE, POINTER_WIDTH, PenStyle::Solid}));
+    dc.SelectBrush(BLUE);
+    dc.Chord(FaceBox(*r, CAP_INSET, m), At(0, 0), At(0, 0));
 }
 
 }  // namespace
@@ -47,43 +92,14 @@ raster::Box FaceBox(const GraphRecord& r, int32_t inset) {
 }  // namespace vireo::graph
 
 using namespace vireo::graph;
-using vireo::raster::Box;
-using vireo::raster::DeviceContext;
-using vireo::raster::Pen;
-using vireo::raster::PenStyle;
 
 VIREO_API int32_t graph_knob(PlotSurface* s, const GraphRecord* r, int32_t position) {
-    const int32_t w = r->width;
-    const int32_t h = r->height;
-    DeviceContext dc(*s);
+    DrawKnob(s, r, position, Magnification(1));
+    return 1;
+}
 
-    // The scale and its two end marks in the surface's own pen and brush.
-    dc.Arc(FaceBox(*r, SCALE_INSET), At(w, h), At(0, h));
-    const Box endMarks = FaceBox(*r, END_MARK_INSET);
-    dc.Pie(endMarks, At(0, h), At(1, h));
-    dc.Pie(endMarks, At(w, Add32(h, 1)), At(w, h));
-
-    // Upper-left half of the face lit, lower-right half in shadow, then the blue disc.
-    const Box face = FaceBox(*r, 0);
-    dc.SelectBrush(LIGHT_GREY);
-    dc.Chord(face, At(w, 0), At(0, h));
-    dc.SelectBrush(DARK_GREY);
-    dc.Chord(face, At(0, h), At(w, 0));
-    dc.SelectBrush(BLUE);
-    dc.Chord(FaceBox(*r, INNER_DISC_INSET), At(0, 0), At(0, 0));
-
-    const int32_t length = Trunc(w * POINTER_LENGTH_SCALE);
-    const double angle = (POSITION_TURN * position + POINTER_ORIGIN) * STEP_RADIANS;
-    const int32_t cx = HalfDown(w);
-    const int32_t cy = HalfDown(h);
-    dc.SelectPen(Pen{WHITE, POINTER_WIDTH, PenStyle::Solid});
-    dc.MoveTo(At(cx, cy));
-    dc.LineTo(At(Add32(cx, Trunc(length * std::sin(angle))), Add32(cy, Trunc(length * std::cos(angle)))));
-
-    // The cap covers the pointer's root.
-    dc.SelectPen(Pen{BLUE, POINTER_WIDTH, PenStyle::Solid});
-    dc.SelectBrush(BLUE);
-    dc.Chord(FaceBox(*r, CAP_INSET), At(0, 0), At(0, 0));
+VIREO_API int32_t graph_knob_scaled(PlotSurface* s, const GraphRecord* r, int32_t position, double scale) {
+    if (Magnification::Valid(scale)) DrawKnob(s, r, position, Magnification(scale));
     return 1;
 }
 

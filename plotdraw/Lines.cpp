@@ -13,7 +13,17 @@ namespace vireo::raster {
 
 namespace {
 
-constexpr int64_t DOT_PERIOD = 2 * DOT_RUN;
+// The dot run a line is drawn with: 0 for a solid line.
+int64_t DotRunOf(const Pen& pen, int32_t width) {
+    if (pen.style != PenStyle::Dotted) return 0;
+    if (!pen.magnified) return width == 1 ? DOT_RUN : 0;
+    return std::clamp(pen.dotRun, 1, MAX_DOT_RUN);
+}
+
+// The first line of a pen's band across the line, relative to the line itself.
+int64_t BandStartOf(const Pen& pen, int32_t width) {
+    return pen.magnified ? std::clamp(pen.bandStart, -MAX_PEN_WIDTH, MAX_PEN_WIDTH) : -(width / 2);
+}
 
 // A one-pixel line in walking form: t = 0 .. n-1 steps along the major axis, and the minor axis
 // advances by m(t) = floor((2 t d + n - bias) / 2n), the nearest pixel to the ideal line. `bias`
@@ -61,11 +71,12 @@ bool VisibleSteps(const Walk& w, int64_t& first, int64_t& last) {
     return first <= last;
 }
 
-// Fills `count` pixels from index i in steps of `step`, dotted or solid, with the dot phase of the
-// first one given. Indices rather than pointers: a walk may end one step beyond the canvas.
+// Fills `count` pixels from index i in steps of `step`, solid (run 0) or dotted with runs of `run`,
+// with the dot phase of the first one given. Indices rather than pointers: a walk may end one step
+// beyond the canvas.
 inline void StraightRun(uint32_t* pixels, ptrdiff_t i, ptrdiff_t step, int64_t count, uint32_t color,
-                        bool dotted, int64_t phase) {
-    if (!dotted) {
+                        int64_t run, int64_t phase) {
+    if (run == 0) {
         if (step == 1) {
             std::fill_n(pixels + i, count, color);
         } else {
@@ -74,18 +85,25 @@ inline void StraightRun(uint32_t* pixels, ptrdiff_t i, ptrdiff_t step, int64_t c
         return;
     }
     // Grid lines are long: walk whole periods of the pattern where possible.
+    const int64_t period = 2 * run;
     int64_t left = count;
     for (; left > 0 && phase != 0; --left, i += step) {
-        if (phase < DOT_RUN) pixels[i] = color;
-        phase = (phase + 1) % DOT_PERIOD;
+        if (phase < run) pixels[i] = color;
+        phase = (phase + 1) % period;
     }
     static_assert(DOT_RUN == 3, "the unrolled period below lights three pixels");
-    for (; left >= DOT_PERIOD; left -= DOT_PERIOD, i += DOT_PERIOD * step) {
-        pixels[i] = color;
-        pixels[i + step] = color;
-        pixels[i + 2 * step] = color;
+    if (run == DOT_RUN) {
+        for (; left >= 2 * DOT_RUN; left -= 2 * DOT_RUN, i += 2 * DOT_RUN * step) {
+            pixels[i] = color;
+            pixels[i + step] = color;
+            pixels[i + 2 * step] = color;
+        }
+    } else {
+        for (; left >= period; left -= period, i += period * step) {
+            for (int64_t k = 0; k < run; ++k) pixels[i + k * step] = color;
+        }
     }
-    for (int64_t k = 0; k < left && k < DOT_RUN; ++k, i += step) pixels[i] = color;
+    for (int64_t k = 0; k < left && k < run; ++k, i += step) pixels[i] = color;
 }
 
 // The solid walk of a line already known to lie on the canvas: one pixel per major step, and a
@@ -104,7 +122,8 @@ inline void SolidWalk(uint32_t* pixels, ptrdiff_t i, int64_t count, ptrdiff_t ma
     }
 }
 
-void ThinLine(const Canvas& canvas, uint32_t color, bool dotted, int64_t x0, int64_t y0, int64_t x1,
+// A one-pixel line, solid (run 0) or dotted with runs of `run`.
+void ThinLine(const Canvas& canvas, uint32_t color, int64_t run, int64_t x0, int64_t y0, int64_t x1,
               int64_t y1) {
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
@@ -126,12 +145,12 @@ void ThinLine(const Canvas& canvas, uint32_t color, bool dotted, int64_t x0, int
         if (lo > hi) return;
         const ptrdiff_t step = across ? 1 : canvas.width;
         const ptrdiff_t rowStart = across ? fixed * static_cast<ptrdiff_t>(canvas.width) : fixed;
-        if (toward > from || !dotted) {
-            StraightRun(canvas.pixels, rowStart + lo * step, step, hi - lo + 1, color, dotted,
-                        (lo - from) % DOT_PERIOD);
+        if (toward > from || run == 0) {
+            StraightRun(canvas.pixels, rowStart + lo * step, step, hi - lo + 1, color, run,
+                        run == 0 ? 0 : (lo - from) % (2 * run));
         } else {
-            StraightRun(canvas.pixels, rowStart + hi * step, -step, hi - lo + 1, color, true,
-                        (from - hi) % DOT_PERIOD);
+            StraightRun(canvas.pixels, rowStart + hi * step, -step, hi - lo + 1, color, run,
+                        (from - hi) % (2 * run));
         }
         return;
     }
@@ -178,14 +197,15 @@ void ThinLine(const Canvas& canvas, uint32_t color, bool dotted, int64_t x0, int
 
     const int64_t twoN = 2 * w.n;
     const int64_t twoD = 2 * w.d;
-    if (!dotted) {
+    if (run == 0) {
         SolidWalk(pixels, i, count, majorStep, minorStep, rem, twoD, twoN, color);
         return;
     }
-    int64_t phase = first % DOT_PERIOD;
+    const int64_t period = 2 * run;
+    int64_t phase = first % period;
     for (int64_t k = 0; k < count; ++k) {
-        if (phase < DOT_RUN) pixels[i] = color;
-        if (++phase == DOT_PERIOD) phase = 0;
+        if (phase < run) pixels[i] = color;
+        if (++phase == period) phase = 0;
         i += majorStep;
         rem += twoD;
         if (rem >= twoN) {
@@ -200,34 +220,38 @@ void ThinLine(const Canvas& canvas, uint32_t color, bool dotted, int64_t x0, int
 void DrawLine(const Canvas& canvas, const Pen& pen, Point from, Point to) {
     if (canvas.Empty()) return;
     const int32_t width = std::clamp(pen.width, 1, MAX_PEN_WIDTH);
-    if (width == 1) {
-        ThinLine(canvas, pen.color, pen.style == PenStyle::Dotted, from.x, from.y, to.x, to.y);
+    // Styles do not apply to wide pens, which draw their band solid, unless they are magnified.
+    const int64_t run = DotRunOf(pen, width);
+    const int64_t bandStart = BandStartOf(pen, width);
+    if (width == 1 && bandStart == 0) {
+        ThinLine(canvas, pen.color, run, from.x, from.y, to.x, to.y);
         return;
     }
-    // Styles do not apply to wide pens: the band is drawn solid.
-    const Pen solid{pen.color, 1, PenStyle::Solid};
     if (from.x == to.x) {
         // A vertical band (the screen's vertical axis): its columns share each row's visit.
+        const Pen thin{pen.color, 1, run == 0 ? PenStyle::Solid : PenStyle::Dotted,
+                       true,      0, static_cast<int32_t>(run == 0 ? DOT_RUN : run)};
         std::array<int32_t, MAX_PEN_WIDTH> columns;
         size_t count = 0;
-        for (int64_t k = -(width / 2); k <= (width - 1) / 2; ++k) {
+        for (int64_t k = bandStart; k < bandStart + width; ++k) {
             const int64_t x = from.x + k;
             if (x >= 0 && x < canvas.width) columns[count++] = static_cast<int32_t>(x);
         }
-        DrawVerticalLines(canvas, solid, columns.data(), count, from.y, to.y);
+        DrawVerticalLines(canvas, thin, columns.data(), count, from.y, to.y);
         return;
     }
     const bool xMajor = std::llabs(int64_t(to.x) - from.x) >= std::llabs(int64_t(to.y) - from.y);
-    for (int64_t k = -(width / 2); k <= (width - 1) / 2; ++k) {
+    for (int64_t k = bandStart; k < bandStart + width; ++k) {
         const int64_t ox = xMajor ? 0 : k;
         const int64_t oy = xMajor ? k : 0;
-        ThinLine(canvas, pen.color, false, from.x + ox, from.y + oy, to.x + ox, to.y + oy);
+        ThinLine(canvas, pen.color, run, from.x + ox, from.y + oy, to.x + ox, to.y + oy);
     }
 }
 
 void DrawPolyline(const Canvas& canvas, const Pen& pen, const Point* points, size_t count) {
     if (canvas.Empty() || count < 2) return;
-    const bool fast = pen.style == PenStyle::Solid && pen.width <= 1;
+    const bool fast =
+        pen.style == PenStyle::Solid && pen.width <= 1 && (!pen.magnified || pen.bandStart == 0);
     int32_t xMin = points[0].x, xMax = points[0].x, yMin = points[0].y, yMax = points[0].y;
     for (size_t k = 1; k < count; ++k) {
         xMin = std::min(xMin, points[k].x);
@@ -268,7 +292,7 @@ void DrawPolyline(const Canvas& canvas, const Pen& pen, const Point* points, siz
 void DrawVerticalLines(const Canvas& canvas, const Pen& pen, const int32_t* columns, size_t count,
                        int32_t top, int32_t bottom) {
     if (canvas.Empty() || count == 0 || top == bottom) return;
-    if (pen.width > 1 || bottom < top) {
+    if (pen.width > 1 || bottom < top || (pen.magnified && pen.bandStart != 0)) {
         for (size_t k = 0; k < count; ++k) DrawLine(canvas, pen, {columns[k], top}, {columns[k], bottom});
         return;
     }
@@ -283,9 +307,9 @@ void DrawVerticalLines(const Canvas& canvas, const Pen& pen, const int32_t* colu
         }
         const int64_t first = std::max<int64_t>(top, 0);
         const int64_t last = std::min<int64_t>(int64_t(bottom) - 1, canvas.height - 1);
-        const bool dotted = pen.style == PenStyle::Dotted;
+        const int64_t run = DotRunOf(pen, 1);
         for (int64_t y = first; y <= last; ++y) {
-            if (dotted && (y - top) % DOT_PERIOD >= DOT_RUN) continue;
+            if (run != 0 && (y - top) % (2 * run) >= run) continue;
             uint32_t* row = canvas.pixels + y * static_cast<ptrdiff_t>(canvas.width);
             for (size_t k = 0; k < n; ++k) row[visible[k]] = pen.color;
         }

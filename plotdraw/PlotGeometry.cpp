@@ -1,5 +1,7 @@
 #include "PlotGeometry.h"
 
+#include <cmath>
+
 namespace vireo::graph {
 
 namespace {
@@ -22,6 +24,26 @@ PlotArea PlotAreaOf(const GraphRecord& r) {
     a.centreX = HalfDown(Add32(Sub32(r.marginLeft, r.marginRight), r.width));
     a.centreY = HalfDown(Add32(Sub32(r.marginTop, r.marginBottom), r.height));
     return a;
+}
+
+int32_t Magnification::Length(int32_t v) const {
+    if (Identity()) return v;
+    return std::max(1, static_cast<int32_t>(std::lround(factor_ * std::clamp(v, 1, raster::MAX_DOT_RUN))));
+}
+
+raster::Pen Magnification::Pen(const raster::Pen& pen) const {
+    if (Identity()) return pen;
+    const int32_t width = std::clamp(pen.width, 1, raster::MAX_PEN_WIDTH);
+    raster::Pen magnified = pen;
+    magnified.magnified = true;
+    magnified.width = std::min(Length(width), raster::MAX_PEN_WIDTH);
+    // The record's band covers -(w/2) .. (w-1)/2 around the line: the same stretch of the picture,
+    // scaled, so that a one-pixel line covers its whole pixel's device pixels.
+    magnified.bandStart = -static_cast<int32_t>(std::lround(factor_ * (width / 2)));
+    // A dotted pen wider than a pixel draws solid on the record's picture, and so here.
+    magnified.style = width == 1 ? pen.style : raster::PenStyle::Solid;
+    magnified.dotRun = std::min(Length(raster::DOT_RUN), raster::MAX_DOT_RUN);
+    return magnified;
 }
 
 }  // namespace vireo::graph

@@ -60,4 +60,32 @@ inline raster::Point At(int32_t x, int32_t y) {
     return raster::Point{x, y};
 }
 
+// The record's picture drawn for a screen with `factor` device pixels to each of the record's
+// pixels (a high-resolution screen): the same geometry with every position multiplied by the
+// factor, and lines, dots and dashes as long and as wide as on the record's own picture, rounded
+// to whole device pixels. Factor 1 is the record's own picture, to the pixel.
+class Magnification {
+public:
+    explicit Magnification(double factor) : factor_(factor) {}
+
+    // Factors the scaled calls accept; anything else (not a number included) draws nothing.
+    static bool Valid(double factor) { return factor > 0 && factor <= MAX_FACTOR; }
+
+    bool Identity() const { return factor_ == 1.0; }
+
+    // A position of the record's picture before truncation to its pixels, in device pixels
+    // (exactly Trunc(p) at factor 1).
+    int32_t Position(double p) const { return Trunc(factor_ * p); }
+    // A pixel coordinate of the record's picture, in device pixels.
+    int32_t Pixel(int32_t v) const { return Identity() ? v : Trunc(factor_ * v); }
+    // A length or width of the record's picture in whole device pixels, at least one.
+    int32_t Length(int32_t v) const;
+    // The pen that draws a record pen's lines at this magnification.
+    raster::Pen Pen(const raster::Pen& pen) const;
+
+private:
+    static constexpr double MAX_FACTOR = 16;
+    double factor_;
+};
+
 }  // namespace vireo::graph

@@ -32,20 +32,29 @@ struct Point {
 
 enum class PenStyle { Solid, Dotted };
 
+// A dotted pen's pattern along a line or curve, counted from its start: this many pixels on, then
+// as many off.
+inline constexpr int32_t DOT_RUN = 3;
+
 // Widths below one draw one pixel wide; dotted pens wider than one pixel draw solid.
+//
+// A magnified pen draws a picture for a screen with several device pixels to each pixel of the
+// picture's geometry: its band of `width` lines starts `bandStart` lines across from the line
+// instead of being centred on it, its dotted style holds at any width, and its dots and gaps are
+// `dotRun` pixels long (a curve's dotted outline stays one pixel wide: wider ones draw solid).
 struct Pen {
     uint32_t color = 0;
     int32_t width = 1;
     PenStyle style = PenStyle::Solid;
+    bool magnified = false;
+    int32_t bandStart = 0;
+    int32_t dotRun = DOT_RUN;
 };
 
 // Wider pens are drawn at this width: the program uses widths 1 and 2, and the cap bounds the work
-// a stray width can ask for.
+// a stray width can ask for. Magnified dots are at most MAX_DOT_RUN long.
 inline constexpr int32_t MAX_PEN_WIDTH = 64;
-
-// A dotted pen's pattern along a line or curve, counted from its start: this many pixels on, then
-// as many off.
-inline constexpr int32_t DOT_RUN = 3;
+inline constexpr int32_t MAX_DOT_RUN = 192;
 
 // A bounding box with its right and bottom edges exclusive, as the window system gives them; an
 // inverted box is taken the right way round.
@@ -58,7 +67,8 @@ struct Box {
 
 // A line from `from` to `to`, including `from` and excluding `to`. A pen of width w adds the
 // parallel lines that its band covers: offsets -(w/2) .. (w-1)/2 across the line's minor axis
-// (rows y-1 and y for a horizontal line of width 2).
+// (rows y-1 and y for a horizontal line of width 2); a magnified pen's offsets run from its
+// bandStart to bandStart + w - 1.
 void DrawLine(const Canvas& canvas, const Pen& pen, Point from, Point to);
 
 // Connected lines from each point to the next, each drawn exactly as DrawLine draws it (so the

@@ -66,8 +66,10 @@ std::optional<double> Digitizer::TriggerTime(const CommandedSettings& settings) 
     }
     std::optional<double> period = Period(*source);
     if (!period) return std::nullopt;
-    return FindCrossing(comparator, recordClock_, TRIGGER_SEARCH_PERIODS * *period,
-                        *period / SEARCH_STEPS_PER_PERIOD, level, trigger.rising);
+    // A narrow pulse gets as many steps as half a period would, so that no step jumps over it.
+    const double step = *period / SEARCH_STEPS_PER_PERIOD * (2.0 * ShorterHalfShare(*source));
+    return FindCrossing(comparator, recordClock_, TRIGGER_SEARCH_PERIODS * *period, step, level,
+                        trigger.rising);
 }
 
 void Digitizer::Capture(const CommandedSettings& settings, double start) {

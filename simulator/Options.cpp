@@ -25,9 +25,12 @@ constexpr double MAX_DRAWN_GAIN_PERCENT = 3.0;
 struct SiPrefix {
     char letter;
     double factor;
+    int exponent;  // of ten
 };
-constexpr SiPrefix SI_PREFIXES[] = {{'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6}, {'m', 1e-3},
-                                    {'k', 1e3},   {'M', 1e6},  {'G', 1e9}};
+constexpr SiPrefix SI_PREFIXES[] = {{'p', 1e-12, -12}, {'n', 1e-9, -9}, {'u', 1e-6, -6}, {'m', 1e-3, -3},
+                                    {'k', 1e3, 3},     {'M', 1e6, 6},   {'G', 1e9, 9}};
+// Beyond any exponent a double can reach, however a prefix moves it.
+constexpr long MAX_EXPONENT = 100'000;
 
 constexpr std::array<std::pair<std::string_view, Probe>, 3> PROBE_NAMES = {{
     {"gen", Probe::Generator},
@@ -72,17 +75,29 @@ bool IsDecimal(std::string_view text) {
 std::optional<double> ParseNumber(std::string_view text) {
     std::string digits(text);
     if (digits.empty()) return std::nullopt;
-    double factor = 1.0;
+    int prefixExponent = 0;
     for (const SiPrefix& prefix : SI_PREFIXES) {
         if (digits.back() == prefix.letter) {
-            factor = prefix.factor;
+            prefixExponent = prefix.exponent;
             digits.pop_back();
             break;
         }
     }
     if (!IsDecimal(digits)) return std::nullopt;
+    if (prefixExponent != 0) {
+        // The prefix joins the decimal exponent, so that "20u" reads as the number nearest to
+        // 20e-6, as "2e-05" does, and not as 20 times the number nearest to 1e-6.
+        long exponent = 0;
+        size_t e = digits.find_first_of("eE");
+        if (e != std::string::npos) {
+            exponent =
+                std::clamp(std::strtol(digits.c_str() + e + 1, nullptr, 10), -MAX_EXPONENT, MAX_EXPONENT);
+            digits.resize(e);
+        }
+        digits += "e" + std::to_string(exponent + prefixExponent);
+    }
     errno = 0;
-    double value = std::strtod(digits.c_str(), nullptr) * factor;
+    double value = std::strtod(digits.c_str(), nullptr);
     if (errno != 0 || !std::isfinite(value) || (value != 0.0 && std::fabs(value) < DBL_MIN))
         return std::nullopt;
     return value;
@@ -269,6 +284,8 @@ private:
             {"offset", &Signal::offset, "volts", OFFSET_RANGE},
             {"noise", &Signal::noise, "volts", NOISE_RANGE},
             {"phase", &Signal::phase, "degrees", PHASE_RANGE},
+            {"duty", &Signal::duty, "percent", DUTY_RANGE},
+            {"rise", &Signal::rise, "seconds", RISE_RANGE},
         };
         const Field* found = std::find_if(std::begin(FIELDS), std::end(FIELDS),
                                           [field](const Field& f) { return f.name == field; });
@@ -382,6 +399,8 @@ std::string FormatOptions(const UnitConfig& config) {
         add(name + ".offset", FormatNumber(signal.offset));
         add(name + ".noise", FormatNumber(signal.noise));
         add(name + ".phase", FormatNumber(signal.phase));
+        add(name + ".duty", FormatNumber(signal.duty));
+        add(name + ".rise", FormatNumber(signal.rise));
         add(name + ".probe", std::string(PROBE_NAMES[static_cast<size_t>(config.probes[input])].first));
     }
     add("absent", config.faults.absent ? "1" : "0");

@@ -42,6 +42,10 @@ struct UnitConfig {
 
 // What the numeric options accept; a value outside is refused with its range. Every accepted value
 // is finite, and formats and reads back as itself.
+// A square wave's duty stops short of 0 and 100 %, which would be DC levels ("dc" gives those), and
+// from 1 % its shorter part is never under a hundredth of the period. A rise time too long for the
+// frequency and duty is generated at the longest that fits (see SquareEdgeSeconds), while the
+// setting stays as given.
 struct OptionRange {
     double low;
     double high;
@@ -51,6 +55,8 @@ inline constexpr OptionRange AMPLITUDE_RANGE{0.0, 1000.0};       // volts peak (
 inline constexpr OptionRange OFFSET_RANGE{-1000.0, 1000.0};      // volts
 inline constexpr OptionRange NOISE_RANGE{0.0, 1000.0};           // volts rms
 inline constexpr OptionRange PHASE_RANGE{-3600.0, 3600.0};       // degrees
+inline constexpr OptionRange DUTY_RANGE{1.0, 99.0};              // percent, of a square wave
+inline constexpr OptionRange RISE_RANGE{0.0, 1000.0};            // seconds, a square wave's 10-90 % edges
 inline constexpr OptionRange OFFSET_ERROR_RANGE{-255.0, 255.0};  // counts
 inline constexpr OptionRange GAIN_ERROR_RANGE{-50.0, 50.0};      // percent
 inline constexpr OptionRange UNIT_NOISE_RANGE{0.0, 255.0};       // counts rms

@@ -8,6 +8,7 @@
 #include "PortLink.h"
 #include "ProgramHost.h"
 #include "StartUp.h"
+#include "measure/Averaging.h"
 
 namespace vireo {
 
@@ -21,6 +22,8 @@ void Send(int32_t value) {
 
 void CompleteCapture(ProgramHost& host) {
     InstrumentState& s = state;
+    // With "Average N captures" on, the screens show the running average this block joins.
+    averaging.Add(s);
     host.RefreshScreens();
     s.captureCount += 1;
     s.cyclesWithoutData = 0;
@@ -31,8 +34,9 @@ void CompleteCapture(ProgramHost& host) {
     }
 }
 
-// Reads every sample due since `clock` into `buffer`, advancing the clock one step per sample.
-void CatchUp(ProgramHost& host, double& clock, DisplayBuffer& buffer) {
+// Reads every sample due since `clock` into `buffer`, advancing the clock one step per sample;
+// `empty` counts down the trace's entries no read has reached yet.
+void CatchUp(ProgramHost& host, double& clock, DisplayBuffer& buffer, int32_t& empty) {
     double step = RollStepSeconds();
     if (step <= 0.0) return;
     // After a long hold (a message inside a cycle, a stalled machine) more samples can be due than
@@ -46,6 +50,7 @@ void CatchUp(ProgramHost& host, double& clock, DisplayBuffer& buffer) {
     while (clock + step < host.Now()) {
         clock += step;
         state.lastResult = portlink::B_scroll_data_load(state.deviceHandle, PORT_BASE, buffer.data());
+        if (empty > 0) --empty;
     }
 }
 
@@ -116,25 +121,25 @@ void RollStep(ProgramHost& host) {
     if (!IsRollTimebase(s.timebaseIndex)) return;
     switch (s.channelMode) {
         case MODE_A:
-            CatchUp(host, s.rollClockA, s.rollSamplesA);
+            CatchUp(host, s.rollClockA, s.rollSamplesA, s.rollEmptyA);
             host.RefreshScreens();
             s.channelSelect = 0;
             s.alternateToB = 0;
             break;
         case MODE_B:
-            CatchUp(host, s.rollClockA, s.rollSamplesB);
+            CatchUp(host, s.rollClockA, s.rollSamplesB, s.rollEmptyB);
             host.RefreshScreens();
             s.channelSelect = 1;
             s.alternateToB = 1;
             break;
         case MODE_AB:
             if (s.alternateToB == 0) {
-                CatchUp(host, s.rollClockA, s.rollSamplesA);
+                CatchUp(host, s.rollClockA, s.rollSamplesA, s.rollEmptyA);
                 s.channelSelect = 1;
                 s.alternateToB = 1;
                 s.settingsChanged = 1;
             } else {
-                CatchUp(host, s.rollClockB, s.rollSamplesB);
+                CatchUp(host, s.rollClockB, s.rollSamplesB, s.rollEmptyB);
                 s.channelSelect = 0;
                 s.alternateToB = 0;
                 host.RefreshScreens();

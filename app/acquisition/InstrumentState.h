@@ -107,6 +107,11 @@ struct InstrumentState {
     // The settings the roll trace was last started under, as ApplySettingsToControls compares them;
     // empty until its first call. A call that changes none of them keeps the trace and its clocks.
     std::vector<int32_t> rollTraceSettings;
+    // Roll entries at the start of each trace (0..ROLL_LENGTH) that no read has reached since the
+    // trace was started over: the recorded samples are entries rollEmpty..499. Starting a trace over
+    // sets ROLL_LENGTH; each read takes one off; 0 means the whole trace holds samples (as a
+    // loaded recording does).
+    int32_t rollEmptyA = 0, rollEmptyB = 0;
 
     // Sample buffers.
     RawBuffer rawSamplesA{}, rawSamplesB{};

@@ -13,8 +13,6 @@ constexpr int MEASURE_FIRST = 1;
 constexpr int MEASURE_LAST = 498;
 constexpr int MEASURE_COUNT = MEASURE_LAST - MEASURE_FIRST + 1;
 
-// The offset step puts 0 V of the calibration pin this many counts above the grounded level.
-constexpr int32_t OFFSET_MARGIN = 5;
 // The pin's 2 V at 0.5 V/div: 4 divisions of 32 counts (1020 / 8 = 127.5, rounded to even).
 constexpr int32_t GAIN_SPAN = 128;
 constexpr int32_t LOW_POSITION = 20;  // where the V-GAIN steps put the grounded trace

@@ -15,6 +15,9 @@
 namespace vireo {
 
 inline constexpr int CAL_SLIDER_COUNT = 8;
+// The offset step puts 0 V of the calibration pin this many display counts above the grounded
+// level (at the calibration's settings, centre position).
+inline constexpr int32_t OFFSET_MARGIN = 5;
 
 inline constexpr const char* CAL_CAPTION = "AUTO CAL MODE";
 inline constexpr const char* CAN_NOT_CALCULATE_MESSAGE = "can not calculate";

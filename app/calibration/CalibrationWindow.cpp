@@ -122,6 +122,7 @@ FirstStartCalibrationWindow::~FirstStartCalibrationWindow() = default;
 void FirstStartCalibrationWindow::ShowCalibrationWindow() {
     window_ = std::make_unique<CalibrationWindow>(program_, ending_, parent_);
     if (window_->Logic().ProgramEnded()) return;
+    owner_.emplace(window_.get());
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -141,6 +142,7 @@ void FirstStartCalibrationWindow::RunCalibrationDataSave() {
 }
 
 void FirstStartCalibrationWindow::UnloadCalibrationWindow() {
+    owner_.reset();
     window_.reset();
 }
 

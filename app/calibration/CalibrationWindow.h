@@ -10,10 +10,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "AutoCalibration.h"
 #include "acquisition/ProgramHost.h"
 #include "autoset/EventPump.h"
+#include "ui/QtMessages.h"
 
 namespace vireo {
 
@@ -71,6 +73,9 @@ private:
     QWidget* parent_;
     std::function<bool()> ending_;
     std::unique_ptr<CalibrationWindow> window_;
+    // The messages of the unattended calibration belong to its window, even when the user has
+    // gone to another one meanwhile.
+    std::optional<DialogOwner> owner_;
     bool autoStartRan_ = false;
 };
 

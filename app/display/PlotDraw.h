@@ -1,5 +1,7 @@
 // The drawing library, bound by name on the first call. A function that cannot be bound (said once
-// in a message) draws and writes nothing and returns 1, as every drawing call does.
+// in a message) draws and writes nothing and returns 1, as every drawing call does. A drawing call
+// on a ScreenSurface with a shown scale other than 1 also draws the same picture into the surface's
+// scaled picture, through the library's *_scaled call (the result is the unscaled call's).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "PlotDraw.h"
 #include "acquisition/Rounding.h"
+#include "measure/Averaging.h"
 
 namespace vireo {
 
@@ -29,8 +30,10 @@ int32_t CorrectSample(int32_t raw, int32_t position, int32_t ground) {
 }
 
 void CorrectSamples() {
-    Correct(state.rawSamplesA, correctedA, state.positionA, state.groundA);
-    Correct(state.rawSamplesB, correctedB, state.positionB, state.groundB);
+    // The running average, when averaging is on and stands for these samples; else the samples.
+    const bool averaged = averaging.Active(state);
+    Correct(averaged ? averaging.Rounded(0) : state.rawSamplesA, correctedA, state.positionA, state.groundA);
+    Correct(averaged ? averaging.Rounded(1) : state.rawSamplesB, correctedB, state.positionB, state.groundB);
 }
 
 void MagnifyMainA() {

@@ -4,6 +4,8 @@
 #include <charconv>
 
 #include "TextFiles.h"
+#include "acquisition/InstrumentState.h"
+#include "acquisition/Rounding.h"
 #include "common/Messages.h"
 
 namespace vireo {
@@ -26,7 +28,11 @@ std::string SweepCsv(const Sweep& sweep) {
     if (sweep.a.shown) csv += ",CH.A (V)";
     if (sweep.b.shown) csv += ",CH.B (V)";
     csv += "\n";
-    for (int i = 0; i < SAMPLES_PER_SCREEN; ++i) {
+    // Roll slots not yet recorded are no samples: the rows begin where every shown channel has one.
+    int first = 0;
+    for (const ChannelSweep* channel : {&sweep.a, &sweep.b})
+        if (channel->shown) first = std::max(first, static_cast<int>(channel->first));
+    for (int i = first; i < SAMPLES_PER_SCREEN; ++i) {
         csv += Number(i * sweep.sampleTime, TIME_DIGITS);
         for (const ChannelSweep* channel : {&sweep.a, &sweep.b})
             if (channel->shown)
@@ -36,8 +42,25 @@ std::string SweepCsv(const Sweep& sweep) {
     return csv;
 }
 
+ShownScreens ScreensShownFor(int32_t innerWidth, int32_t innerHeight) {
+    ShownScreens shown;
+    // Applying the settings leaves the dual window on where the main screen and strip show (the
+    // spectrum always, a roll timebase or the fail-safe check never).
+    const bool dual = state.dualWindow != 0;
+    shown.picture1 = shown.picture2 = dual;
+    shown.picture3 = !dual;
+    shown.stripTop = RoundToInt(LayoutScreens(innerWidth, innerHeight).picture2Top) - SCREENS_TOP;
+    shown.zoomFrameVisible = state.fftView == 0;
+    shown.zoomFrame = PlaceZoomFrame(screens.picture2.Width(), screens.picture2.Height());
+    shown.windowWidth = innerWidth;
+    shown.windowHeight = innerHeight;
+    return shown;
+}
+
 ScreenPictures PlaceScreens(const ShownScreens& shown) {
     ScreenPictures result;
+    result.windowWidth = shown.windowWidth;
+    result.windowHeight = shown.windowHeight;
     auto place = [&](const ScreenSurface& surface, int32_t top) {
         result.pictures.push_back({&surface, top});
         result.width = std::max(result.width, surface.Width());

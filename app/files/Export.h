@@ -10,6 +10,7 @@
 
 #include "display/Screens.h"
 #include "measure/Sweep.h"
+#include "ui/WindowLayout.h"
 #include "ui/ZoomFrame.h"
 
 namespace vireo {
@@ -29,7 +30,16 @@ struct ShownScreens {
     int32_t stripTop = 0;  // pixels from the main screen's top to the strip's
     bool zoomFrameVisible = false;
     ZoomFrameRect zoomFrame;  // pixels of the overview strip
+    // The main window's inner size the screens were laid out for (pixels; 0 when not known).
+    int32_t windowWidth = 0, windowHeight = 0;
 };
+
+// What the main window shows of the present state when its inner area (inside any window manager's
+// frame: toolbar, screens, sliders and status bar) is innerWidth x innerHeight pixels and the
+// screens have been laid out and drawn for it: the main screen over the overview strip in the dual
+// window (the strip framed unless the spectrum takes the main screen), else the single screen. The
+// program's "Export PNG..." and vroconv both place their pictures through this.
+ShownScreens ScreensShownFor(int32_t innerWidth, int32_t innerHeight);
 
 struct PlacedPicture {
     const ScreenSurface* surface;
@@ -44,6 +54,7 @@ struct ScreenPictures {
     bool zoomFrameVisible = false;
     ZoomFrameRect zoomFrame;
     int32_t stripTop = 0;
+    int32_t windowWidth = 0, windowHeight = 0;  // as in ShownScreens
 };
 ScreenPictures PlaceScreens(const ShownScreens& shown);
 

@@ -8,10 +8,9 @@ namespace vireo {
 
 class MainWindow;
 
-// Which screens the window shows, where its strip sits and its overview frame.
-ShownScreens ScreensShownIn(MainWindow& main);
-
-// Asks for a file name and writes the PNG; false when cancelled or failed (the user is told).
+// Asks for a file name and writes the PNG of the screens as laid out for the window's present inner
+// size, which the picture names as its "Window size" for vroconv's --size; false when cancelled or
+// failed (the user is told).
 bool ExportPng(MainWindow& main);
 
 }  // namespace vireo

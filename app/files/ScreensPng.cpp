@@ -22,6 +22,8 @@ QImage ScreensImage(const ScreenPictures& shown) {
     image.fill(WINDOW_BACKGROUND);
     image.setDotsPerMeterX(DOTS_PER_METRE);
     image.setDotsPerMeterY(DOTS_PER_METRE);
+    if (shown.windowWidth > 0 && shown.windowHeight > 0)
+        image.setText(WINDOW_SIZE_KEY, QString("%1x%2").arg(shown.windowWidth).arg(shown.windowHeight));
     for (const PlacedPicture& placed : shown.pictures) {
         const ScreenSurface& surface = *placed.surface;
         for (int y = 0; y < surface.Height(); ++y) {

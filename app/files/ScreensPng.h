@@ -1,5 +1,7 @@
 // The screens as one PNG picture, as the main window shows them: the window's background between
-// them, the overview frame drawn dotted over the strip (never into the strip's pixels).
+// them, the overview frame drawn dotted over the strip (never into the strip's pixels). Where the
+// window's inner size is known, the picture names it in its text "Window size" ("465x376"): the
+// --size that makes vroconv draw the same picture from the waveform file.
 #pragma once
 
 #include <QImage>
@@ -8,6 +10,8 @@
 #include "files/Export.h"
 
 namespace vireo {
+
+inline constexpr const char* WINDOW_SIZE_KEY = "Window size";
 
 QImage ScreensImage(const ScreenPictures& shown);
 

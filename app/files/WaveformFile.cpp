@@ -241,6 +241,8 @@ void ApplyWaveformBuffers(const WaveformRecord& record) {
     std::copy(record.displayB.begin(), record.displayB.end(), s.displayB.begin());
     std::copy(record.rollA.begin(), record.rollA.end(), s.rollSamplesA.begin());
     std::copy(record.rollB.begin(), record.rollB.end(), s.rollSamplesB.begin());
+    // The file does not say how much of a roll trace had been recorded: all of it is measured.
+    s.rollEmptyA = s.rollEmptyB = 0;
 }
 
 bool WriteWaveformFile(const std::string& path, std::string& error) {

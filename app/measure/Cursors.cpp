@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "acquisition/InstrumentState.h"
+#include "ZeroLevel.h"
 #include "acquisition/Rounding.h"
 
 namespace vireo {
@@ -83,12 +84,14 @@ std::string TimeDomainText(double secondsPerDiv, int32_t dxp, int32_t dyp, doubl
     const InstrumentState& s = state;
     const double t = secondsPerDiv * DIVISIONS_PER_SCREEN * dxp / plotWidth;
     const double f = t != 0 ? 1 / t : 0;
-    auto volts = [&](int32_t voltsDiv) {
-        return s.probeFactor * Entry(s.voltsPerDivTable, voltsDiv) * VERTICAL_DIVISIONS * dyp / plotHeight;
+    // A division of the screen is a division of the channel's trace scaled as its levels are.
+    auto volts = [&](int channel, int32_t voltsDiv) {
+        return s.probeFactor * Entry(s.voltsPerDivTable, voltsDiv) * VERTICAL_DIVISIONS * dyp / plotHeight /
+               ChannelLevelScale(s, channel).levelsPerCount;
     };
     std::string text = TIME_LABEL + TimeText(t) + FREQUENCY_LABEL + FrequencyText(f);
-    if (s.channelMode != MODE_B) text += VOLT_A_LABEL + VoltageText(volts(s.voltsDivA));
-    if (s.channelMode != MODE_A) text += VOLT_B_LABEL + VoltageText(volts(s.voltsDivB));
+    if (s.channelMode != MODE_B) text += VOLT_A_LABEL + VoltageText(volts(0, s.voltsDivA));
+    if (s.channelMode != MODE_A) text += VOLT_B_LABEL + VoltageText(volts(1, s.voltsDivB));
     return text;
 }
 

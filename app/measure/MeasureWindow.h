@@ -1,9 +1,11 @@
 // The measurement window "measureform": a small tool window, opened from the control panel's
-// "Measure" menu, with the automatic measurements of each channel the screens show. It follows the
-// screens' refreshes (captures, loads, changed settings) at most ten times a second.
+// "Measure" menu, with the automatic measurements of each channel the screens show, as a table with
+// a column for each channel and a row for each quantity, whose cells a screen reader reads with
+// their channel and quantity. It follows the screens' refreshes (captures, loads, changed settings)
+// at most ten times a second.
 #pragma once
 
-#include <QLabel>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -31,16 +33,21 @@ public:
     // The readout shown for channel 0 (A) or 1 (B), and whether that channel's column is shown.
     QString Readout(int channel, Quantity quantity) const;
     bool ChannelShown(int channel) const;
+    QTableWidget* table() { return table_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Gives the shown channels their columns, in channel order, and sizes the table to them.
+    void ShowColumns();
+
     Clock clock_;
     UpdatePacer pacer_;
     QTimer* pending_;
-    std::array<QLabel*, 2> headers_{};
-    std::array<std::array<QLabel*, QUANTITY_COUNT>, 2> values_{};
+    QTableWidget* table_;
+    std::array<bool, 2> shown_{true, true};
+    std::array<std::array<QString, QUANTITY_COUNT>, 2> readouts_{};
 };
 
 }  // namespace vireo

@@ -73,7 +73,13 @@ protected:
     // Runs when a message box or a file dialog is asked, before it is answered.
     virtual void OnQuestion() {}
 
-    void Toolbar(const char* key) { main->toolbarAction(key)->trigger(); }
+    // Presses a toolbar button and waits until the program has handled it: a button that may ask
+    // something is handled from the event loop once the press has returned.
+    void Toolbar(const char* key) {
+        main->toolbarAction(key)->trigger();
+        while (scope->ToolbarActionPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     void Menu(const char* name) { panel->menuAction(name)->trigger(); }
     void ClearQuestions() {
         messages.clear();

@@ -187,7 +187,7 @@ TEST_F(WidgetTest, CursorsReadOut) {
 
 TEST_F(WidgetTest, ExitAsksFirst) {
     answer = MessageAnswer::Cancel;
-    main->toolbarAction("exit")->trigger();
+    Toolbar("exit");
     EXPECT_EQ(messages, std::vector<std::string>{"Program Exit ?"});
     EXPECT_TRUE(scope->DeviceOpen());
     answer = MessageAnswer::Ok;
@@ -607,14 +607,14 @@ TEST_F(WidgetTest, TabReachesEveryControlAndNamesAreReadable) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(s.couplingA, COUPLING_DC);
-    EXPECT_EQ(main->slider(0)->accessibleName(), "Channel A position");
-    EXPECT_EQ(main->slider(1)->accessibleName(), "Channel B position");
+    EXPECT_EQ(main->slider(0)->accessibleName(), "CH.A position");
+    EXPECT_EQ(main->slider(1)->accessibleName(), "CH.B position");
     EXPECT_EQ(main->picture1()->accessibleName(), "Main screen");
     EXPECT_EQ(main->picture2()->accessibleName(), "Overview strip");
     EXPECT_EQ(main->picture3()->accessibleName(), "Single screen");
-    EXPECT_EQ(panel->knob(KNOB_VOLTS_B)->accessibleName(), "Channel B volts knob");
+    EXPECT_EQ(panel->knob(KNOB_VOLTS_B)->accessibleName(), "CH.B volts/div knob");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->knob(KNOB_TIME_B))->text(QAccessible::Name),
-              "Time B knob");
+              "TIME B time/div knob");
     // A trigger list is labelled by its caption.
     const auto labels =
         QAccessible::queryAccessibleInterface(panel->triggerList(2))->relations(QAccessible::Label);

@@ -44,15 +44,18 @@ void PlaceFromLayout(QWidget* client) {
 
 constexpr double SOURCE_LABEL_POINTS = 9.75;
 
-// The lists and the knobs, named for a person.
+// The names an assistive technology reads for the controls: each says the channel or the function
+// it belongs to, not only its value.
 const char* const TRIGGER_LIST_ACCESSIBLE_NAMES[4] = {"Trigger mode", "Trigger source", "Trigger slope",
                                                       "Trigger coupling"};
 const char* const TIME_VOLTS_LIST_NAMES[6] = {
-    "Time B per division",          "Time A per division",          "Channel A volts per division",
-    "Channel B volts per division", "Channel A volts per division", "Channel B volts per division",
+    "TIME B time/div", "TIME A time/div", "CH.A volts/div",
+    "CH.B volts/div",  "CH.A volts/div",  "CH.B volts/div",
 };
-const char* const KNOB_NAMES[4] = {"Time B knob", "Time A knob", "Channel A volts knob",
-                                   "Channel B volts knob"};
+const char* const KNOB_NAMES[4] = {"TIME B time/div knob", "TIME A time/div knob", "CH.A volts/div knob",
+                                   "CH.B volts/div knob"};
+const char* const CHECK_NAMES[5] = {"CH.A on", "CH.B on", "Math ADD", "X-Y mode", "Math SUB"};
+const char* const CHANNEL_NAMES[2] = {"CH.A", "CH.B"};
 
 // After SetBox the panel's place is looked at every PLACE_CHECK_MS for as long as a window manager
 // may take to place it; one that keeps moving it elsewhere is left to it after a few tries.
@@ -64,8 +67,8 @@ const char* const TRIGGER_LIST_NAMES[4] = {"Combo2", "Combo3", "Combo4", "Combo5
 const char* const MENU_ITEMS[][2] = {
     {"mnu_save", "Data &Save"},
     {"mnu_load", "Data &Load"},
-    {"mnu_export_csv", "Export CSV..."},
-    {"mnu_export_png", "Export PNG..."},
+    {"mnu_export_csv", "Export CS&V..."},
+    {"mnu_export_png", "Export P&NG..."},
     {"mnu_save_picture", "Graph Save to &Picture"},
     {"mnu_copy_clipboard", "Graph Copy &Clipboard"},
     {"mnu_graph_print", "&Graph Print"},
@@ -104,6 +107,7 @@ QKeySequence MenuKeyFor(const QString& name) {
 }  // namespace
 
 ControlPanel::ControlPanel() {
+    InstallAccessibleInterfaces();  // before any child exists, as in the main window
     setObjectName("controlform");
     setWindowTitle(PANEL_CAPTION);
     // A dialog-type window: a window manager keeps it above the main window it belongs to.
@@ -122,7 +126,7 @@ ControlPanel::ControlPanel() {
     connect(measurements, &QAction::triggered, this, [this] { emit MenuTriggered("mnu_measurements"); });
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("mnu_hemp");
-    for (const auto& item : {std::pair{"mnu_whoami", "who am i"}, std::pair{"mnu_help", "&Help"}})
+    for (const auto& item : {std::pair{"mnu_whoami", "&who am i"}, std::pair{"mnu_help", "&Help"}})
         AddMenuItem(help, item.first, item.second);
 
     setFont(PartFont(DIALOG_FONT_POINTS));
@@ -141,11 +145,12 @@ ControlPanel::ControlPanel() {
         labels_[static_cast<size_t>(i)] = label;
         QComboBox* list = new QComboBox(frame7);
         list->setObjectName(TRIGGER_LIST_NAMES[i]);
+        // Named before anything can ask about it: a list is described as it was named when first asked.
+        list->setAccessibleName(TRIGGER_LIST_ACCESSIBLE_NAMES[i]);
         connect(list, &QComboBox::activated, this, [this, i, list](int position) {
             emit TriggerListSelected(i, list->itemData(position).toInt());
         });
         label->setBuddy(list);
-        list->setAccessibleName(TRIGGER_LIST_ACCESSIBLE_NAMES[i]);
         triggerLists_[static_cast<size_t>(i)] = list;
     }
     labels_[1]->setFont(PartFont(SOURCE_LABEL_POINTS));
@@ -193,6 +198,7 @@ ControlPanel::ControlPanel() {
     for (int i = 0; i < 5; ++i) {
         QCheckBox* box = new WholeRectButton<QCheckBox>(checks[i].caption, checks[i].parent);
         box->setObjectName(QString("Check1(%1)").arg(i));
+        box->setAccessibleName(CHECK_NAMES[i]);
         // The change of state, however it came (mouse, keyboard, an assistive technology); the
         // program's own writes are made with the box's signals blocked.
         connect(box, &QCheckBox::toggled, this,
@@ -200,14 +206,20 @@ ControlPanel::ControlPanel() {
         check1_[static_cast<size_t>(i)] = box;
     }
     const char* const couplingCaptions[3] = {"DC", "AC", "GND"};
-    QWidget* optionParents[2] = {frame3, frame4};
+    QGroupBox* channelFrames[2] = {frame3, frame4};
     for (int channel = 0; channel < 2; ++channel) {
+        const QString channelName = CHANNEL_NAMES[channel];
+        channelFrames[channel]->setAccessibleName(channelName);
+        // The three options sit together in a group of their own, which a screen reader names.
+        couplingGroups_[static_cast<size_t>(channel)] =
+            new OptionGroup(channelName + " coupling", channelFrames[channel]);
         QButtonGroup* group = new QButtonGroup(this);
         optionGroups_[static_cast<size_t>(channel)] = group;
         for (int i = 0; i < 3; ++i) {
-            QRadioButton* option =
-                new WholeRectButton<QRadioButton>(couplingCaptions[i], optionParents[channel]);
+            QRadioButton* option = new WholeRectButton<QRadioButton>(
+                couplingCaptions[i], couplingGroups_[static_cast<size_t>(channel)]);
             option->setObjectName(QString("Option%1(%2)").arg(channel + 1).arg(i));
+            option->setAccessibleName(QString("%1 coupling %2").arg(channelName, couplingCaptions[i]));
             group->addButton(option, i);
             options_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = option;
         }
@@ -225,10 +237,25 @@ ControlPanel::ControlPanel() {
     connect(placing_, &QTimer::timeout, this, &ControlPanel::CheckPlace);
 
     PlaceFromLayout(client_);
+    FitOptionGroups();
     SetTabOrder();
     adjustSize();
     setFixedSize(sizeHint());
     move(7125 / TWIPS_PER_PIXEL, 1020 / TWIPS_PER_PIXEL);
+}
+
+void ControlPanel::FitOptionGroups() {
+    // The layout placed each option inside its frame, as if its group filled the frame from the
+    // corner; the group then shrinks to the options, which keep their places in the frame.
+    for (OptionGroup* group : couplingGroups_) {
+        const QList<QWidget*> options = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QRect area;
+        for (const QWidget* option : options) area |= option->geometry();
+        for (QWidget* option : options) option->move(option->pos() - area.topLeft());
+        group->setGeometry(area.translated(group->pos()));
+        // Beneath the frame's other controls, where the options lay.
+        group->lower();
+    }
 }
 
 QAction* ControlPanel::AddMenuItem(QMenu* menu, const char* name, const char* text) {
@@ -337,6 +364,11 @@ void ControlPanel::ApplyView(const ControlsView& view) {
     combo1_[3]->setVisible(view.probe1ListsVisible);
     combo1_[4]->setVisible(!view.probe1ListsVisible);
     combo1_[5]->setVisible(!view.probe1ListsVisible);
+    // Each knob reads as the list beside it that is shown (volts/div for the probe in use).
+    for (size_t index = 0; index < knobs_.size(); ++index) {
+        const QComboBox* list = combo1_[index < KNOB_VOLTS_A || view.probe1ListsVisible ? index : index + 2];
+        knobs_[index]->SetValue(list->currentIndex(), list->count() - 1, list->currentText());
+    }
 }
 
 void ControlPanel::ShowRunState(const char* caption) {

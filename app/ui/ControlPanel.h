@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <array>
 
+#include "ui/Accessibility.h"
 #include "ui/KnobWidget.h"
 #include "ui/Knobs.h"
 #include "ui/SettingsSync.h"
@@ -74,6 +75,8 @@ private:
     // to show whole in their controls.
     void FitFont();
     void SetTabOrder();
+    // Fits each coupling group around its options once the layout has placed them.
+    void FitOptionGroups();
     // A menu item by object name and caption, with its key; it reports MenuTriggered(name).
     QAction* AddMenuItem(QMenu* menu, const char* name, const char* text);
     void CheckPlace();
@@ -87,6 +90,7 @@ private:
     std::array<QCheckBox*, 5> check1_{};
     std::array<std::array<QRadioButton*, 3>, 2> options_{};
     std::array<QButtonGroup*, 2> optionGroups_{};
+    std::array<OptionGroup*, 2> couplingGroups_{};  // the options' parents inside Frame3 and Frame4
     std::array<QPushButton*, 2> command1_{};
     std::array<KnobWidget*, 4> knobs_{};
     QTimer* timer1_;

@@ -1,9 +1,12 @@
 #include "KnobWidget.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "ScreenWidget.h"
 
 namespace vireo {
 
@@ -13,25 +16,46 @@ KnobWidget::KnobWidget(QWidget* parent) : QWidget(parent) {
     SetPictureSize(65, 65);
 }
 
+bool KnobWidget::FollowDeviceRatio() {
+    const double ratio = devicePixelRatioF();
+    if (ratio == shownRatio_) return false;
+    shownRatio_ = ratio;
+    surface_.SetShownScale(ratio);
+    return true;
+}
+
 void KnobWidget::SetPictureSize(int width, int height) {
-    if (width == surface_.Width() && height == surface_.Height() && size() == QSize(width, height)) return;
+    const bool rescaled = FollowDeviceRatio();
+    if (!rescaled && width == surface_.Width() && height == surface_.Height() && size() == QSize(width, height))
+        return;
     resize(width, height);
     surface_.Resize(width, height);
     ClearToBackground();
 }
 
 void KnobWidget::ClearToBackground() {
-    PlotSurface* s = surface_.Surface();
-    std::fill(s->pixels, s->pixels + static_cast<size_t>(s->width) * s->height, KNOB_BACKGROUND);
+    surface_.Fill(KNOB_BACKGROUND);
     update();
 }
 
+void KnobWidget::SetValue(int value, int last, const QString& text) {
+    if (value == value_ && last == last_ && text == valueText_) return;
+    value_ = value;
+    last_ = last;
+    valueText_ = text;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void KnobWidget::paintEvent(QPaintEvent*) {
+    if (FollowDeviceRatio()) {
+        ClearToBackground();
+        emit ShownScaleChanged();
+    }
     QPainter painter(this);
-    const QImage picture(reinterpret_cast<const uchar*>(surface_.Pixels()), surface_.Width(),
-                         surface_.Height(), surface_.Width() * static_cast<int>(sizeof(uint32_t)),
-                         QImage::Format_RGB32);
-    painter.drawImage(0, 0, picture);
+    painter.drawImage(QPointF(0, 0), ShownImage(surface_));
     // The focus is shown over the picture, never drawn into it.
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));

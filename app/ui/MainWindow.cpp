@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "acquisition/Rounding.h"
+#include "ui/Accessibility.h"
 #include "ui/StatusTexts.h"
 #include "ui/WindowFonts.h"
 
@@ -16,14 +17,13 @@ namespace {
 constexpr int TOOLBAR_HEIGHT = 27;     // pixels
 constexpr int STATUS_HEIGHT = 19;      // pixels
 constexpr int SCREEN_LEFT = 32;        // 480 twips
-constexpr int SCREEN_TOP = 24;         // 360 twips
 constexpr int SLIDER_WIDTH = 18;       // 270 twips
 constexpr int SLIDER_B_LEFT = 16;      // 240 twips
 constexpr int STATUS_TEXT_INDENT = 2;  // pixels between the status bar's edges and its text
 const QColor MAIN_CURSOR_COLOUR(0, 255, 0);
 const QColor SINGLE_CURSOR_COLOUR(255, 255, 0);
 const QColor PLATE_COLOUR(20, 20, 20);
-const char* const SLIDER_NAMES[3] = {"Channel A position", "Channel B position", "Trigger level"};
+const char* const SLIDER_NAMES[3] = {"CH.A position", "CH.B position", "Trigger level"};
 
 // A toolbar picture: the button's caption on a dark plate edged in its colour.
 QIcon ToolbarIcon(const ToolbarButton& button, const QFont& captionFont) {
@@ -70,6 +70,9 @@ QMargins FrameMargins(const QWidget* window) {
 }  // namespace
 
 MainWindow::MainWindow() {
+    // Before any child exists, so that an assistive technology already listening meets each widget
+    // through the program's own description of it.
+    InstallAccessibleInterfaces();
     setObjectName("mainform");
     setWindowTitle(MAIN_CAPTION);
     setFont(PartFont(DIALOG_FONT_POINTS));
@@ -110,9 +113,9 @@ MainWindow::MainWindow() {
     picture2_->setAccessibleName("Overview strip");
     picture3_->setAccessibleName("Single screen");
     picture3_->hide();
-    picture1_->move(SCREEN_LEFT, SCREEN_TOP);
+    picture1_->move(SCREEN_LEFT, SCREENS_TOP);
     picture2_->move(SCREEN_LEFT, 240);
-    picture3_->move(SCREEN_LEFT, SCREEN_TOP);
+    picture3_->move(SCREEN_LEFT, SCREENS_TOP);
     picture1_->SetPictureSize(249, 209);
     picture2_->SetPictureSize(249, 49);
     picture3_->SetPictureSize(161, 97);
@@ -132,7 +135,7 @@ MainWindow::MainWindow() {
         slider->setSingleStep(1);
         slider->setInvertedAppearance(true);  // 0 at the top, 254 at the bottom
         slider->setInvertedControls(true);
-        slider->setGeometry(sliderLefts[i], SCREEN_TOP, SLIDER_WIDTH, 337);
+        slider->setGeometry(sliderLefts[i], SCREENS_TOP, SLIDER_WIDTH, 337);
         connect(slider, &QSlider::valueChanged, this, [this, i](int value) { emit SliderMoved(i, value); });
         sliders_[static_cast<size_t>(i)] = slider;
     }
@@ -195,7 +198,7 @@ void MainWindow::ApplyScreensLayout(const ScreensLayout& layout) {
     const int sliderHeight = std::max(Pixels(layout.sliderHeight), 1);
     sliders_[0]->resize(SLIDER_WIDTH, sliderHeight);
     sliders_[1]->resize(SLIDER_WIDTH, sliderHeight);
-    sliders_[2]->setGeometry(Pixels(layout.triggerSliderLeft), SCREEN_TOP, SLIDER_WIDTH, sliderHeight);
+    sliders_[2]->setGeometry(Pixels(layout.triggerSliderLeft), SCREENS_TOP, SLIDER_WIDTH, sliderHeight);
 }
 
 void MainWindow::ApplyView(const ControlsView& view) {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -26,8 +27,10 @@
 #include "measure/Cursors.h"
 #include "measure/MeasureWindow.h"
 #include "output/OutputProcedures.h"
+#include "ui/BesidePanelPlacer.h"
 #include "ui/ControlActions.h"
 #include "ui/Knobs.h"
+#include "ui/QtMessages.h"
 #include "ui/SplashWindow.h"
 
 namespace vireo {
@@ -39,6 +42,10 @@ constexpr const char* PROGRAM_CLASS = "Vireo";
 constexpr const char* DESKTOP_ENTRY = "org.vireoscope.Vireo";
 constexpr const char* EXIT_QUESTION = "Program Exit ?";
 constexpr const char* EXIT_TITLE = "Exit";
+// The toolbar buttons whose handling may ask something: a message box, a file dialog, or one of
+// the program's modal windows.
+constexpr const char* ASKING_TOOLBAR_KEYS[] = {"exit",  "load", "save", "pic", "clipboard",
+                                               "print", "cal",  "auto", "safe"};
 constexpr const char* HELP_FILE = "Help.html";
 constexpr uint32_t KNOB_FOREGROUND = 0x000000;
 
@@ -63,6 +70,7 @@ ScopeApplication::ScopeApplication(bool showSplash)
     : main_(std::make_unique<MainWindow>()),
       panel_(std::make_unique<ControlPanel>()),
       showSplash_(showSplash) {
+    SetMainDialogOwner(main_.get());
     ConnectWindows();
     SafeWindow::InstallOverlay();
 }
@@ -100,13 +108,33 @@ void ScopeApplication::ConnectWindows() {
     });
     main->picture1()->SetCursorLines(&cursors.mainLines);
     main->picture3()->SetCursorLines(&cursors.secondLines);
+    // On a screen of another device pixel ratio the screens and knobs are drawn again at its scale.
+    for (ScreenWidget* picture : {main->picture1(), main->picture2(), main->picture3()}) {
+        connect(
+            picture, &ScreenWidget::ShownScaleChanged, this,
+            [this] {
+                if (!ending_) RefreshScreens();
+            },
+            Qt::QueuedConnection);
+    }
+    for (int index = 0; index < KNOB_COUNT; ++index) {
+        connect(
+            panel->knob(index), &KnobWidget::ShownScaleChanged, this,
+            [this] {
+                if (!ending_) DrawKnobs();
+            },
+            Qt::QueuedConnection);
+    }
 
     connect(panel, &ControlPanel::TimeVoltsListSelected, this, &ScopeApplication::OnTimeVoltsList);
     connect(panel, &ControlPanel::TriggerListSelected, this, &ScopeApplication::OnTriggerList);
     connect(panel, &ControlPanel::ChannelCheckChanged, this, &ScopeApplication::OnChannelCheck);
     connect(panel, &ControlPanel::CouplingSelected, this, &ScopeApplication::OnCoupling);
     connect(panel, &ControlPanel::RunStopClicked, this, &ScopeApplication::OnRunStop);
-    connect(panel, &ControlPanel::AutoSetClicked, this, &ScopeApplication::OnAutoSet);
+    connect(panel, &ControlPanel::AutoSetClicked, this, [this] {
+        const DialogOwner owner(panel_.get());
+        OnAutoSet();
+    });
     connect(panel, &ControlPanel::KnobPressed, this, &ScopeApplication::OnKnob);
     connect(panel, &ControlPanel::KnobStepped, this, &ScopeApplication::OnKnobStep);
     // The menus' keys work from the main window too.
@@ -322,6 +350,21 @@ void ScopeApplication::CommonTail() {
 }
 
 void ScopeApplication::OnToolbar(const QString& key) {
+    if (!std::any_of(std::begin(ASKING_TOOLBAR_KEYS), std::end(ASKING_TOOLBAR_KEYS),
+                     [&key](const char* asking) { return key == asking; })) {
+        HandleToolbar(key);
+        return;
+    }
+    const bool posted = toolbarAction_->Post([this, key] {
+        if (!ending_) HandleToolbar(key);
+    });
+    // Pressed while another button's question is waiting or open, the button is blocked as by that
+    // question's window: a pressed-state button shows the state again.
+    if (!posted && main_->toolbarAction(key)->isCheckable()) ApplySettingsToControls();
+}
+
+void ScopeApplication::HandleToolbar(const QString& key) {
+    const DialogOwner owner(main_.get());
     if (OutputProcedure output = OutputProcedureFor(key)) {
         output(*this);
         RefreshScreens();
@@ -378,6 +421,9 @@ void ScopeApplication::OnToolbar(const QString& key) {
 }
 
 void ScopeApplication::OnMenu(const QString& name) {
+    // The panel's menus; their keys work from the main window too, which then owns what they ask.
+    const DialogOwner owner(QApplication::activeWindow() == main_.get() ? static_cast<QWidget*>(main_.get())
+                                                                        : panel_.get());
     if (OutputProcedure output = OutputProcedureFor(name)) {
         output(*this);
         RefreshScreens();
@@ -468,10 +514,12 @@ MeasureWindow* ScopeApplication::measureWindow() {
 }
 
 void ScopeApplication::ShowMeasureWindow() {
-    // Closed, the window only hides; it keeps its place for the next opening.
-    if (!measure_) measure_ = new MeasureWindow([this] { return Now(); }, panel_.get());
-    measure_->show();
-    measure_->raise();
+    // Closed, the window only hides; opened again it comes back where the user put it.
+    if (!measure_) {
+        measure_ = new MeasureWindow([this] { return Now(); }, panel_.get());
+        new BesidePanelPlacer(measure_, panel_.get(), main_.get());
+    }
+    measure_->findChild<BesidePanelPlacer*>()->Show();
 }
 
 void ScopeApplication::OnTimeVoltsList(int listIndex, int value) {

@@ -12,6 +12,7 @@
 #include "display/ScreenRefresh.h"
 #include "ui/ControlPanel.h"
 #include "ui/MainWindow.h"
+#include "ui/ModalAction.h"
 #include "ui/WindowLayout.h"
 
 class QTextBrowser;
@@ -70,7 +71,11 @@ public:
     void RestoreWindowPlacement();
 
     // User actions, as the windows report them.
+    // A toolbar button that may ask something (a message box, a file dialog, a modal window) is
+    // handled from the event loop after its activation has returned; the others at once.
     void OnToolbar(const QString& key);
+    // A toolbar button's handling is still waiting to run, or running.
+    bool ToolbarActionPending() const { return toolbarAction_->Busy(); }
     void OnMenu(const QString& name);
     void OnTimeVoltsList(int listIndex, int value);
     void OnTriggerList(int listIndex, int value);
@@ -94,6 +99,7 @@ public:
 
 private:
     bool ConfirmExit();
+    void HandleToolbar(const QString& key);
     void CommonTail();
     void ShowHelp();
     void ShowMeasureWindow();
@@ -106,6 +112,7 @@ private:
     QPointer<SplashWindow> splash_;
     QPointer<QTextBrowser> help_;
     QPointer<MeasureWindow> measure_;
+    ModalAction* toolbarAction_ = new ModalAction(this);
     bool showSplash_;
     bool deviceOpen_ = false;
     bool ending_ = false;

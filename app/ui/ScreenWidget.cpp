@@ -14,13 +14,34 @@ bool LeftOnly(const QMouseEvent* event) {
 
 }  // namespace
 
+QImage ShownImage(const ScreenSurface& surface) {
+    const PlotSurface* shown = surface.ShownCurrent() ? surface.ShownSurface() : nullptr;
+    if (!shown) {
+        return QImage(reinterpret_cast<const uchar*>(surface.Pixels()), surface.Width(), surface.Height(),
+                      surface.Width() * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
+    }
+    QImage picture(reinterpret_cast<const uchar*>(shown->pixels), shown->width, shown->height,
+                   shown->width * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(surface.ShownScale());
+    return picture;
+}
+
 ScreenWidget::ScreenWidget(ScreenSurface& surface, QColor cursorColour, QWidget* parent)
     : QWidget(parent), surface_(surface), cursorColour_(cursorColour) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }
 
+bool ScreenWidget::FollowDeviceRatio() {
+    const double ratio = devicePixelRatioF();
+    if (ratio == shownRatio_) return false;
+    shownRatio_ = ratio;
+    surface_.SetShownScale(ratio);
+    return true;
+}
+
 void ScreenWidget::SetPictureSize(int width, int height) {
+    FollowDeviceRatio();
     resize(width, height);
     surface_.Resize(width, height);
     update();
@@ -33,11 +54,9 @@ void ScreenWidget::SetZoomFrame(const ZoomFrameRect& frame, bool visible) {
 }
 
 void ScreenWidget::paintEvent(QPaintEvent*) {
+    if (FollowDeviceRatio()) emit ShownScaleChanged();
     QPainter painter(this);
-    const QImage picture(reinterpret_cast<const uchar*>(surface_.Pixels()), surface_.Width(),
-                         surface_.Height(), surface_.Width() * static_cast<int>(sizeof(uint32_t)),
-                         QImage::Format_RGB32);
-    painter.drawImage(0, 0, picture);
+    painter.drawImage(QPointF(0, 0), ShownImage(surface_));
     if (surface_.Width() < width() || surface_.Height() < height()) {
         painter.fillRect(surface_.Width(), 0, width() - surface_.Width(), height(), Qt::black);
         painter.fillRect(0, surface_.Height(), width(), height() - surface_.Height(), Qt::black);

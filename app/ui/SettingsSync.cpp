@@ -146,6 +146,8 @@ bool ApplySettingsToState(double now, int32_t stripWidth, int32_t stripHeight, C
         if (restartRoll && !(roll && s.rollRecordingLoaded != 0)) {
             std::fill_n(s.rollSamplesA.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
             std::fill_n(s.rollSamplesB.begin(), ROLL_RESET_ENTRIES, CENTRE_LEVEL);
+            // The new trace holds no samples yet: what the screen shows at the centre is not measured.
+            s.rollEmptyA = s.rollEmptyB = ROLL_LENGTH;
         }
         s.rollTraceSettings = std::move(traceSettings);
         s.rollRecordingLoaded = 0;

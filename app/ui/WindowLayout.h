@@ -33,6 +33,10 @@ struct WindowsLayout {
 WindowsLayout LayoutWindows(const WindowBox& main, const WindowBox& panel, bool mainMinimised,
                             double screenWidth);
 
+// Where the main window puts the top of its main and single screens, in pixels from the top of its
+// inner area (below the toolbar); the overview strip's top comes from the layout.
+inline constexpr int32_t SCREENS_TOP = 24;
+
 // Sizes of the screens and sliders from the main window's inner size SW x SH (pixels).
 struct ScreensLayout {
     double picture1Width = 0, picture1Height = 0;

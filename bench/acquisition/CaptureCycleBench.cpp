@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/BenchRatios.h"
+#include "../common/QuietHost.h"
 #include "ControlSocket.h"
 #include "acquisition/CaptureCycle.h"
 #include "acquisition/DerivedSettings.h"
@@ -32,22 +33,7 @@ constexpr const char* SIMULATOR_OPTIONS = "ideal";
 // The bench window asks every 500 ms; this asks fifty times as often.
 constexpr std::chrono::milliseconds STATUS_POLL_INTERVAL{10};
 
-// The cycle's own work only: drawing is measured by the display benchmark.
-class QuietHost : public ProgramHost {
-public:
-    void RefreshScreens() override {}
-    void ShowRunState() override {}
-    void EndProgram() override {}
-    double Now() override { return 0.0; }
-    void ShowSplash() override {}
-    void FillControlLists() override {}
-    void ApplySettingsToControls() override {}
-    void SetCaptureTimer(bool) override {}
-    void ArrangeWindows() override {}
-    void ShowControlPanel() override {}
-    void LoadConfig() override {}
-    void SetFirstStartTimer(bool) override {}
-};
+using vireo::bench::QuietHost;
 
 std::string Folder(int index) {
     return LibrarySearchFolders().at(static_cast<size_t>(index));

@@ -1,7 +1,8 @@
 # Run as: cmake -DLIBRARY=path/to/libplotdraw.so -P CheckExports.cmake
 set(expected
-  graph_add graph_copy graph_gride graph_gride_1 graph_gride_3 graph_knob graph_knob_get_angel
-  graph_sin graph_sin_x_y graph_sub)
+  graph_add graph_copy graph_gride graph_gride_1 graph_gride_1_scaled graph_gride_3 graph_gride_3_scaled
+  graph_gride_scaled graph_knob graph_knob_get_angel graph_knob_scaled graph_sin graph_sin_scaled
+  graph_sin_x_y graph_sin_x_y_scaled graph_sub)
 
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)

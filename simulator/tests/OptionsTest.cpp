@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Options.h"
 
@@ -38,6 +39,12 @@ TEST(SimOptions, ValuesOutsideTheirRangeOrNotPlainNumbersAreRefused) {
         {"a.phase=1e6", "expected degrees from -3600 to 3600"},
         {"a.phase=.", "expected degrees"},
         {"a.phase=1e", "expected degrees"},
+        {"a.duty=0", "expected percent from 1 to 99"},
+        {"b.duty=99.5", "expected percent from 1 to 99"},
+        {"ext.duty=100", "expected percent from 1 to 99"},
+        {"a.rise=-1n", "expected seconds from 0 to 1000"},
+        {"a.rise=1.5k", "expected seconds from 0 to 1000"},
+        {"b.rise=inf", "expected seconds from 0 to 1000"},
         {"a.offseterr=300", "expected counts from -255 to 255"},
         {"b.gainerr=-51", "expected percent from -50 to 50"},
         {"unitnoise=1k", "expected counts from 0 to 255"},
@@ -58,6 +65,24 @@ TEST(SimOptions, ValuesOutsideTheirRangeOrNotPlainNumbersAreRefused) {
     }
 }
 
+// An SI prefix scales the written decimal itself: "20u" is the number nearest to 20e-6, which the
+// unit reports as "2e-05", not 20 times the number nearest to 1e-6.
+TEST(SimOptions, APrefixedNumberIsTheWrittenDecimal) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"a.rise=20u", "a.rise=2e-05"},          {"b.rise=0.1n", "b.rise=1e-10"},
+        {"a.freq=1.1k", "a.freq=1100"},          {"ext.amp=0.3k", "ext.amp=300"},
+        {"a.offset=-1.5E+2m", "a.offset=-0.15"}, {"b.freq=7e-1M", "b.freq=7e+05"},
+    };
+    for (const auto& [text, reported] : rows) {
+        SCOPED_TRACE(text);
+        std::string error;
+        std::optional<UnitConfig> unit = Applied(text, DefaultConfig(), error);
+        ASSERT_TRUE(unit) << error;
+        const std::string formatted = FormatOptions(*unit) + ",";
+        EXPECT_NE(formatted.find("," + std::string(reported) + ","), std::string::npos) << formatted;
+    }
+}
+
 TEST(SimOptions, WhateverIsAcceptedFormatsAndReadsBackAsTheSameUnit) {
     const char* rows[] = {
         "",
@@ -69,6 +94,8 @@ TEST(SimOptions, WhateverIsAcceptedFormatsAndReadsBackAsTheSameUnit) {
         "a.phase=-3600,b.phase=33.333333333333336,ext.phase=1e-5",
         "a=noise,a.amp=0.25,b=cal,b.freq=3k,ext=triangle",
         "a.probe=cal,b.probe=gnd,ext.probe=gen",
+        "a.duty=1,b.duty=99,ext.duty=33.333333333333336,a.rise=1e-300,b.rise=1000,ext.rise=2.5u",
+        "b=cal,b.duty=10,b.rise=20u",
         "garbage=0.1,slow=10000,unitnoise=255,absent=1,off=1",
         "seed=7,a=dc,a.offset=1.5E+2m",
     };

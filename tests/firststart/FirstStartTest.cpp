@@ -69,24 +69,8 @@ std::string ReadBytes(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-class FirstStartTest : public ProgramTest {
+class FirstStartTest : public PrivateRuntimeProgramTest {
 protected:
-    void SetUp() override {
-        // The simulated instrument's control socket goes into a runtime folder of this test's own,
-        // so the bench reaches this program and no other.
-        std::string pattern = (fs::temp_directory_path() / "vireo-runtime-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        runtime = pattern;
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ProgramTest::SetUp();
-    }
-    void TearDown() override {
-        ProgramTest::TearDown();
-        std::error_code ignored;
-        fs::remove_all(runtime, ignored);
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-
     // The mean of channel A's overview samples over a few fresh blocks.
     double ChannelALevel() {
         const int64_t from = program->Counters().blocksRead[0];
@@ -106,8 +90,6 @@ protected:
         }
         return TopLevel{};
     }
-
-    fs::path runtime;
 };
 
 TEST_F(FirstStartTest, ANewUserConnectsTheProbesOnTheBenchAndEndsWithAStoredCalibration) {

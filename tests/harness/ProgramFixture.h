@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -39,6 +41,27 @@ protected:
     std::string display;
     std::unique_ptr<XClient> x;
     std::unique_ptr<ScopeProgram> program;
+};
+
+// A test of the program on the simulated instrument whose control socket goes into a runtime folder
+// of the test's own, so that the bench reaches this program and no other.
+class PrivateRuntimeProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vireo-runtime-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        runtime = pattern;
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ProgramTest::SetUp();
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    std::filesystem::path runtime;
 };
 
 }  // namespace vireo::harness

@@ -31,6 +31,13 @@ constexpr double KIB_PER_MIB = 1024.0;
 constexpr const char* CALIBRATED_CONFIG =
     " 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 127 \r\n 0 \r\n 0 \r\n 1 \r\n";
 
+// The program's configuration and state folders (the toolkit's settings, the folders its file
+// dialogs keep) beside its working folder: this run's own, never the user's, and not among the
+// files a test finds in the working folder.
+fs::path SettingsFolder(const fs::path& folder) {
+    return folder.string() + "-settings";
+}
+
 fs::path MakeFolder() {
     std::string pattern = (fs::temp_directory_path() / "vireo-program-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return fs::path();
@@ -64,7 +71,10 @@ ScopeProgram::~ScopeProgram() {
     }
     if (counters_) munmap(const_cast<TapCounters*>(counters_), sizeof(TapCounters));
     std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    if (!folder_.empty()) {
+        fs::remove_all(folder_, ignored);
+        fs::remove_all(SettingsFolder(folder_), ignored);
+    }
 }
 
 void ScopeProgram::SetEnvironment(const std::string& name, const std::string& value) {
@@ -106,6 +116,8 @@ bool ScopeProgram::Start(const std::string& simulatorOptions, StartAs how) {
         setenv(TAP_TARGET_VARIABLE, files_.simulator.c_str(), 1);
         setenv(TAP_COUNTERS_VARIABLE, countersPath.c_str(), 1);
         setenv(TAP_COMMANDS_VARIABLE, commands.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (SettingsFolder(folder_) / "config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (SettingsFolder(folder_) / "state").c_str(), 1);
         for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
         if (how == StartAs::NewUser) {
             // The script seeds the folder and, the device being the tap, execs the program itself.

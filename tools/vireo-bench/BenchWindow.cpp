@@ -18,6 +18,7 @@
 #include <climits>
 
 #include "BenchPlacement.h"
+#include "ui/NamedLists.h"
 
 namespace vireo::simbench {
 
@@ -43,6 +44,9 @@ constexpr std::array<sim::Waveform, 6> WAVEFORMS = {sim::Waveform::Sine,     sim
 constexpr double MIN_FREQUENCY = 1e-3;
 constexpr int VOLT_DECIMALS = 3;
 constexpr double GARBAGE_STEP = 0.05;
+// The rise time field counts microseconds: three decimals reach a nanosecond, a tenth of the
+// fastest sample interval.
+constexpr double MICROSECONDS_PER_SECOND = 1e6;
 constexpr double MIN_RATE_SECONDS = 0.8 * BenchWindow::POLL_INTERVAL_MS / 1000.0;
 // Tighter than the style's spacing, so that the window stays small beside the program's.
 constexpr int WINDOW_MARGIN = 6;
@@ -134,6 +138,8 @@ void ShowIndex(QComboBox* list, int index) {
 }  // namespace
 
 BenchWindow::BenchWindow(QWidget* parent) : QMainWindow(parent) {
+    // A screen reader hears each list by what it sets, with the chosen item as its value.
+    InstallNamedListInterface();
     setWindowTitle("Vireo bench");
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -142,6 +148,7 @@ BenchWindow::BenchWindow(QWidget* parent) : QMainWindow(parent) {
 
     units_ = new QComboBox(central);
     units_->setObjectName("units");
+    units_->setAccessibleName("Unit");
     units_->setPlaceholderText("none running");
     units_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(units_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -200,7 +207,7 @@ void BenchWindow::setVisible(bool visible) {
 }
 
 QDoubleSpinBox* BenchWindow::AddNumberItem(QWidget* group, const std::string& key, double minimum,
-                                           double maximum, const QString& suffix) {
+                                           double maximum, const QString& suffix, const char* prefix) {
     auto* field = new QDoubleSpinBox(group);
     field->setObjectName(QString::fromStdString(key));
     field->setRange(minimum, maximum);
@@ -209,7 +216,7 @@ QDoubleSpinBox* BenchWindow::AddNumberItem(QWidget* group, const std::string& ke
     field->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
     field->setKeyboardTracking(false);
     connect(field, &QDoubleSpinBox::valueChanged, this,
-            [this, key](double value) { Send(Item(key, value)); });
+            [this, key, prefix](double value) { Send(Item(key, value) + prefix); });
     unitControls_.push_back(field);
     return field;
 }
@@ -223,6 +230,7 @@ QWidget* BenchWindow::MakeProbes() {
         QComboBox*& probe = inputs_[input].probe;
         probe = new QComboBox(probes);
         probe->setObjectName(QString::fromStdString(key));
+        probe->setAccessibleName(QString("%1 probe").arg(INPUT_TITLES[input]));
         for (const ProbeChoice& choice : PROBE_CHOICES) probe->addItem(choice.caption, choice.key);
         connect(probe, &QComboBox::activated, this,
                 [this, key, probe] { Send(key + "=" + probe->currentData().toString().toStdString()); });
@@ -242,6 +250,8 @@ QWidget* BenchWindow::MakeInputTab(int input) {
 
     controls.waveform = new QComboBox(tab);
     controls.waveform->setObjectName(QString::fromStdString(key));
+    // Named before anything can ask about it: a list is described as it was named when first asked.
+    controls.waveform->setAccessibleName(QString("%1 waveform").arg(INPUT_TITLES[input]));
     for (sim::Waveform waveform : WAVEFORMS)
         controls.waveform->addItem(QString::fromUtf8(sim::WaveformName(waveform).data(),
                                                      static_cast<int>(sim::WaveformName(waveform).size())));
@@ -257,6 +267,15 @@ QWidget* BenchWindow::MakeInputTab(int input) {
         AddNumberItem(tab, key + ".offset", sim::OFFSET_RANGE.low, sim::OFFSET_RANGE.high, " V");
     controls.noise =
         AddNumberItem(tab, key + ".noise", sim::NOISE_RANGE.low, sim::NOISE_RANGE.high, " V rms");
+    // Named with their input: the tab that says which is not part of a field's name.
+    const std::pair<QWidget*, const char*> names[] = {
+        {controls.frequency, "frequency"},
+        {controls.amplitude, "amplitude"},
+        {controls.offset, "offset"},
+        {controls.noise, "noise"},
+    };
+    for (const auto& [field, name] : names)
+        field->setAccessibleName(QString("%1 %2").arg(INPUT_TITLES[input], name));
     grid->addWidget(Caption("&Waveform", controls.waveform), 0, 0);
     grid->addWidget(controls.waveform, 0, FIRST_FIELD);
     grid->addWidget(Caption("&Frequency", controls.frequency), 0, SECOND_CAPTION);
@@ -267,6 +286,23 @@ QWidget* BenchWindow::MakeInputTab(int input) {
     grid->addWidget(controls.offset, 1, SECOND_FIELD);
     grid->addWidget(Caption("&Noise", controls.noise), 2, 0);
     grid->addWidget(controls.noise, 2, FIRST_FIELD);
+
+    // The square wave's shape: known pulse timing for the program's measurements.
+    controls.duty = AddNumberItem(tab, key + ".duty", sim::DUTY_RANGE.low, sim::DUTY_RANGE.high, " %");
+    controls.duty->setToolTip("Share of a square wave's period above its middle");
+    controls.rise = AddNumberItem(tab, key + ".rise", sim::RISE_RANGE.low * MICROSECONDS_PER_SECOND,
+                                  sim::RISE_RANGE.high * MICROSECONDS_PER_SECOND, " µs", "u");
+    controls.rise->setToolTip("10-90 % time of a square wave's edges; 0 for ideal edges");
+    controls.duty->setAccessibleName(QString("%1 duty").arg(INPUT_TITLES[input]));
+    controls.rise->setAccessibleName(QString("%1 rise time").arg(INPUT_TITLES[input]));
+    // Side by side in one cell, so that the tab keeps three rows and the window its height.
+    auto* square = new QHBoxLayout;
+    square->addWidget(controls.duty, 1);
+    square->addSpacing(WINDOW_MARGIN);
+    square->addWidget(Caption("&Rise time", controls.rise));
+    square->addWidget(controls.rise, 1);
+    grid->addWidget(Caption("&Duty", controls.duty), 2, SECOND_CAPTION);
+    grid->addLayout(square, 2, SECOND_FIELD);
     return tab;
 }
 
@@ -278,7 +314,9 @@ QWidget* BenchWindow::MakeUnitTab() {
                          const char* off) {
         box = new QCheckBox(caption, tab);
         box->setObjectName(name);
-        connect(box, &QCheckBox::clicked, this, [this, on, off](bool checked) { Send(checked ? on : off); });
+        // However the box changes: a click, the keyboard, an assistive technology's toggle. What
+        // the unit reports is written back with the box's signals blocked.
+        connect(box, &QCheckBox::toggled, this, [this, on, off](bool checked) { Send(checked ? on : off); });
         unitControls_.push_back(box);
         switches->addWidget(box);
     };
@@ -413,6 +451,8 @@ void BenchWindow::ShowSettings(const UnitStatus& status) {
         ShowValue(controls.amplitude, signal.amplitude);
         ShowValue(controls.offset, signal.offset);
         ShowValue(controls.noise, signal.noise);
+        ShowValue(controls.duty, signal.duty);
+        ShowValue(controls.rise, signal.rise * MICROSECONDS_PER_SECOND);
     }
     ShowChecked(power_, !config.faults.unpowered);
     ShowChecked(plugged_, !config.faults.absent);

@@ -45,13 +45,17 @@ private:
         QDoubleSpinBox* amplitude = nullptr;
         QDoubleSpinBox* offset = nullptr;
         QDoubleSpinBox* noise = nullptr;
+        QDoubleSpinBox* duty = nullptr;  // of a square wave
+        QDoubleSpinBox* rise = nullptr;  // a square wave's 10-90 % edge time, in microseconds
     };
 
     QWidget* MakeProbes();
     QWidget* MakeInputTab(int input);
     QWidget* MakeUnitTab();
+    // A field for `key`, its value sent with the SI prefix letter `prefix` (none, or "u" for a field
+    // in microseconds).
     QDoubleSpinBox* AddNumberItem(QWidget* group, const std::string& key, double minimum, double maximum,
-                                  const QString& suffix);
+                                  const QString& suffix, const char* prefix = "");
     void ShowUnits();
     void ShowSelected();
     void ShowSettings(const UnitStatus& status);

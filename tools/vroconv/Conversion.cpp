@@ -65,14 +65,7 @@ ScreenPictures RenderAsProgram(const WaveformRecord& record, int32_t innerWidth,
     NoWindow window;
     RefreshScreens(window);
 
-    ShownScreens shown;
-    shown.picture1 = view.picture1Visible;
-    shown.picture2 = view.picture2Visible;
-    shown.picture3 = view.picture3Visible;
-    shown.stripTop = RoundToInt(layout.picture2Top) - SCREEN_TOP;
-    shown.zoomFrameVisible = view.zoomFrameVisible;
-    shown.zoomFrame = view.zoomFrame;
-    return PlaceScreens(shown);
+    return PlaceScreens(ScreensShownFor(innerWidth, innerHeight));
 }
 
 }  // namespace vireo::vroconv

@@ -17,8 +17,6 @@ struct InnerSize {
     int32_t width = 0, height = 0;
 };
 InnerSize DefaultInnerSize();
-// Where the main window puts the top of its screens.
-inline constexpr int32_t SCREEN_TOP = 24;
 
 // The captured record in CSV, as the program's "Export CSV..." writes it right after loading the
 // file: a header line, then one row per sample with the time in seconds from the first sample and
@@ -31,7 +29,8 @@ std::string RecordCsv(const WaveformRecord& record);
 // Starts the program state as start-up does, lays the screens out for a main window of
 // innerWidth x innerHeight pixels, loads the record as Data Load does, applies the settings and
 // redraws through plotdraw: the screens the main window shows after the load, top to bottom, and
-// the overview frame. The pictures stay valid until the screens are redrawn.
+// the overview frame, placed as the program's "Export PNG..." places them (ScreensShownFor). The
+// pictures stay valid until the screens are redrawn.
 ScreenPictures RenderAsProgram(const WaveformRecord& record, int32_t innerWidth, int32_t innerHeight);
 
 }  // namespace vireo::vroconv

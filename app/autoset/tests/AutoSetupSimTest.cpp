@@ -87,7 +87,7 @@ TEST_F(SimScopeTest, ToolbarAutoRestartsAcquisitionAndSearchesChannelB) {
     panel->command1(0)->click();  // STOP
     ASSERT_EQ(s.channelMode, MODE_B);
     ASSERT_EQ(s.stopped, 1);
-    main->toolbarAction("auto")->trigger();
+    Toolbar("auto");
     EXPECT_EQ(s.stopped, 0);
     EXPECT_EQ(panel->command1(0)->text(), "START");
     EXPECT_EQ(s.triggerSource, SOURCE_CH2);
@@ -105,7 +105,7 @@ TEST_F(SimScopeTest, AnInstrumentUnpluggedDuringAutoSetupEndsTheWaitWithAMessage
     onMessage = [this](const std::string& text) {
         if (text == NOT_CONNECTED_MESSAGE) clockOffset += 6.0;
     };
-    main->toolbarAction("auto")->trigger();
+    Toolbar("auto");
 
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], NOT_CONNECTED_MESSAGE);

@@ -125,6 +125,14 @@ protected:
         panel = scope->controlPanel();
     }
 
+    // Presses a toolbar button and waits until the program has handled it: a button that may ask
+    // something is handled from the event loop once the press has returned.
+    void Toolbar(const char* key) {
+        main->toolbarAction(key)->trigger();
+        while (scope->ToolbarActionPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+
     // Lets the event loop run until `done` holds or `seconds` have passed.
     static bool RunUntil(const std::function<bool()>& done, double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <functional>
 
 #include "SimScopeFixture.h"
 #include "WindowTestMain.h"
@@ -148,9 +149,15 @@ TEST_F(CalibrationSimTest, TheToolbarOpensTheWindowModally) {
     Start("ideal");
     panel->command1(0)->click();  // STOP: the toolbar restarts acquisition
     bool inspected = false;
-    QTimer::singleShot(0, [&] {
+    // The button is handled from the event loop once pressed: looked at again until its window is
+    // up, for as long as the button's handling runs.
+    QObject inspection;
+    std::function<void()> inspect = [&] {
         CalibrationWindow* window = CalibrationWindowOf(main);
-        ASSERT_NE(window, nullptr);
+        if (!window) {
+            if (scope->ToolbarActionPending()) QTimer::singleShot(0, &inspection, inspect);
+            return;
+        }
         inspected = true;
         EXPECT_TRUE(window->isModal());
         EXPECT_TRUE(window->isVisible());
@@ -177,8 +184,9 @@ TEST_F(CalibrationSimTest, TheToolbarOpensTheWindowModally) {
         window->slider1(6)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         EXPECT_EQ(s.vposGainA, 127);
         window->command1(2)->click();  // EXIT
-    });
-    main->toolbarAction("cal")->trigger();
+    };
+    QTimer::singleShot(0, &inspection, inspect);
+    Toolbar("cal");
     EXPECT_TRUE(inspected);
     EXPECT_EQ(CalibrationWindowOf(main), nullptr);
     EXPECT_EQ(s.vposGainA, 127);

@@ -23,12 +23,13 @@ constexpr int32_t ONE_VOLT_PER_DIV = 6;
 constexpr double VOLTS_PER_DIV = 1.0;
 constexpr double COUNT = VOLTS_PER_DIV / 32;  // one count's worth of volts
 
-// What the screen reads for an input of `volts`: an ideal unit puts it at 127 + 32 counts per
-// division, and the display scales the samples by 1 + 2 x position / 10000 (position 127) before
-// counting volts from the marker at 127.
+// What the program reads for an input of `volts`: an ideal unit under these trims puts it at 127
+// (the marker) + 32 counts per division, and the volts take a converter count for 1 + 2 x 127 /
+// 10000 of a 32nd of a division, the gain to which calibration trims a unit against the display's
+// corrected levels. The ideal unit is not trimmed so: it reads that much high.
 double ScreenVolts(double volts) {
     constexpr double SCALE = 1 + 2 * 127 / 10000.0;
-    return ((127 + 32 * volts / VOLTS_PER_DIV) * SCALE - 127) * VOLTS_PER_DIV / 32;
+    return volts * SCALE;
 }
 double ScreenGain() {
     return ScreenVolts(1) - ScreenVolts(0);

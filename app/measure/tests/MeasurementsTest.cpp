@@ -76,7 +76,13 @@ TEST_F(SweepTest, IsWhatTheScreenShowsInVolts) {
         EXPECT_EQ(sweep.a.clipped, c.clipped);
         EXPECT_EQ(sweep.a.levels[0], c.level);
         EXPECT_EQ(sweep.a.levels[499], c.level);
-        EXPECT_DOUBLE_EQ(sweep.a.Volts(sweep.a.levels[0]), (c.level - 127) * 1.0 * c.probe / 32);
+        // Volts from the input's 0 V, which the calibration leaves on the marker in converter counts,
+        // a count worth 1.0254 / 32 of a division; a block's levels carry the display's scaling, a
+        // grounded block is 0 V.
+        const double k = 1 + 2 * 127 / 10000.0;
+        const bool flat = c.groundA == 1 && !sweep.roll;
+        const double counts = flat ? 0.0 : sweep.roll ? (c.captured - 127) * k : c.level - 127 * k;
+        EXPECT_NEAR(sweep.a.Volts(sweep.a.levels[0]), counts * c.probe / 32, 1e-12);
     }
     s.channelMode = MODE_B;
     EXPECT_FALSE(SweepOf(s).a.shown);
@@ -121,24 +127,26 @@ TEST(MeasurementsTest, NoFrequencyWithoutTwoEvenCrossings) {
     struct Case {
         const char* name;
         ChannelSweep channel;
+        const char* reason;  // of frequency and period
     };
     const Case cases[] = {
-        {"flat", Channel([](int) { return 140; })},
-        {"ripple of three counts", Channel([](int i) { return 127 + i % 4; })},
-        {"one step up", Channel([](int i) { return i < 250 ? 60 : 200; })},
-        {"one period's rise and fall", Channel([](int i) { return 127 + 80 * std::sin(2 * PI * i / 700); })},
-        {"noise", Channel([&](int) { return gaussian(random); })},
+        {"flat", Channel([](int) { return 140; }), NO_VALUE_TEXT},
+        {"ripple of three counts", Channel([](int i) { return 127 + i % 4; }), NO_VALUE_TEXT},
+        {"one step up", Channel([](int i) { return i < 250 ? 60 : 200; }), BELOW_ONE_PERIOD_TEXT},
+        {"one period's rise and fall", Channel([](int i) { return 127 + 80 * std::sin(2 * PI * i / 700); }),
+         BELOW_ONE_PERIOD_TEXT},
+        {"noise", Channel([&](int) { return gaussian(random); }), NO_VALUE_TEXT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ChannelMeasurements m = MeasureChannel(c.channel, SAMPLE_TIME);
         EXPECT_FALSE(m.periodic);
         const auto texts = MeasurementTexts(m);
-        EXPECT_EQ(texts[static_cast<size_t>(Quantity::Frequency)], NO_VALUE_TEXT);
-        EXPECT_EQ(texts[static_cast<size_t>(Quantity::Period)], NO_VALUE_TEXT);
+        EXPECT_EQ(texts[static_cast<size_t>(Quantity::Frequency)], c.reason);
+        EXPECT_EQ(texts[static_cast<size_t>(Quantity::Period)], c.reason);
         // Mean and RMS then cover the whole sweep.
         double sum = 0, squares = 0;
-        for (int32_t level : c.channel.levels) {
+        for (double level : c.channel.levels) {
             sum += (level - 127) * COUNT;
             squares += (level - 127) * COUNT * (level - 127) * COUNT;
         }
@@ -152,14 +160,46 @@ TEST(MeasurementsTest, ReadoutTexts) {
     channel.voltsPerDiv = 0.5;
     channel.probeFactor = 10;
     ChannelMeasurements m = MeasureChannel(channel, 1e-6 / 50 * 10);  // 25 samples = 5 us
-    m.maximum = 9.375, m.minimum = -9.375, m.peakToPeak = 18.75, m.mean = -0.0004, m.rms = 0.25;
-    const std::array<std::string, QUANTITY_COUNT> expected = {"200.00 KHz", "5.00 uS", "18.75 V", "9.38 V",
-                                                              "-9.38 V",    "-0.4 mV", "250.0 mV"};
+    auto set = [&](Quantity q, Reading reading) { m.readings[static_cast<size_t>(q)] = reading; };
+    set(Quantity::Maximum, Reading::Of(9.375));
+    set(Quantity::Minimum, Reading::Of(-9.375));
+    set(Quantity::PeakToPeak, Reading::Of(18.75));
+    set(Quantity::Mean, Reading::Of(-0.0004));
+    set(Quantity::Rms, Reading::Of(0.25));
+    set(Quantity::Amplitude, Reading::Of(0.0));
+    set(Quantity::RiseTime, Reading::Below(60e-9));
+    set(Quantity::FallTime, Reading::Of(1.5e-6));
+    set(Quantity::PositiveWidth, Reading::Without(BELOW_ONE_PERIOD_TEXT));
+    set(Quantity::NegativeWidth, Reading::Without(NO_VALUE_TEXT));
+    set(Quantity::DutyCycle, Reading::Of(30.04));
+    set(Quantity::Overshoot, Reading::Of(0.0));
+    const std::array<std::string, QUANTITY_COUNT> expected = {"200.00 KHz",
+                                                              "5.00 uS",
+                                                              "18.75 V",
+                                                              "9.38 V",
+                                                              "-9.38 V",
+                                                              "-0.4 mV",
+                                                              "250.0 mV",
+                                                              "0.0 mV",
+                                                              "< 60.0 nS",
+                                                              "1.50 uS",
+                                                              BELOW_ONE_PERIOD_TEXT,
+                                                              NO_VALUE_TEXT,
+                                                              "30.0 %",
+                                                              "0.0 %"};
     EXPECT_EQ(MeasurementTexts(m), expected);
 
-    m.clipped = true;
-    const auto clipped = MeasurementTexts(m);
+    // Fewer than two whole periods on screen: frequency and period are marked.
+    Reading few = Reading::Of(500.0);
+    few.fewPeriods = true;
+    EXPECT_EQ(ReadingText(Unit::Hertz, few), "~500.00 Hz");
+    EXPECT_EQ(ReadingText(Unit::Degrees, Reading::Of(-45.04)), "-45.0\u00b0");
+
+    // The same signal beyond the converter's range.
+    channel.clipped = true;
+    const auto clipped = MeasurementTexts(MeasureChannel(channel, 1e-6 / 50 * 10));
     EXPECT_EQ(clipped[0], "200.00 KHz");  // the crossings still time the signal
+    EXPECT_EQ(clipped[1], "5.00 uS");
     for (size_t q = static_cast<size_t>(Quantity::PeakToPeak); q < QUANTITY_COUNT; ++q)
         EXPECT_EQ(clipped[q], CLIPPED_TEXT) << QUANTITY_CAPTIONS[q];
 

@@ -55,7 +55,10 @@ TEST_F(OutputWidgetTest, EveryOutputButtonAndMenuItemStartsItsProcedure) {
         answers = {MessageAnswer::Cancel};
         QAction* action = c.toolbar ? main->toolbarAction(c.action) : panel->menuAction(c.action);
         EXPECT_TRUE(action->isEnabled()) << c.action;
-        action->trigger();
+        if (c.toolbar)
+            Toolbar(c.action);
+        else
+            action->trigger();
         const std::string first = !dialogs.empty()    ? dialogs.front().title
                                   : !messages.empty() ? messages.front()
                                                       : std::string();
@@ -65,7 +68,7 @@ TEST_F(OutputWidgetTest, EveryOutputButtonAndMenuItemStartsItsProcedure) {
 }
 
 TEST_F(OutputWidgetTest, CopyLeavesAPictureOfBothWindowsOnTheClipboard) {
-    main->toolbarAction("clipboard")->trigger();
+    Toolbar("clipboard");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Print Data Copy To Clipboard");
     EXPECT_EQ(requests[0].buttons, MessageButtons::Ok);
@@ -120,7 +123,7 @@ TEST_F(OutputWidgetTest, ClickDuringAnOutputIsIgnored) {
                     click();
                 return MessageAnswer::Ok;
             });
-            main->toolbarAction("clipboard")->trigger();
+            Toolbar("clipboard");
             EXPECT_TRUE(clicked);
             EXPECT_EQ(messages, std::vector<std::string>{COPY_DONE});
             EXPECT_TRUE(dialogs.empty());
@@ -138,7 +141,7 @@ TEST_F(OutputWidgetTest, SavePictureWritesABitmapUnderTheNameAsTyped) {
         old << "an earlier file of that name";
     }
     fileNames = {name.string()};
-    main->toolbarAction("pic")->trigger();
+    Toolbar("pic");
 
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].kind, FileDialogKind::Save);
@@ -187,7 +190,7 @@ TEST_F(OutputWidgetTest, CancelledOrRefusedOutputWritesNothingAndRestoresTheWind
         ClearQuestions();
         answers = c.answers;
         fileNames = c.fileNames;
-        main->toolbarAction(c.action)->trigger();
+        Toolbar(c.action);
         EXPECT_EQ(messages, c.messages) << c.name;
         EXPECT_TRUE(std::filesystem::is_empty(outputs)) << c.name;
         ExpectClipboardUntouched();
@@ -227,7 +230,7 @@ TEST_F(OutputWidgetTest, WithoutAPrinterThePageGoesToALandscapePdf) {
 TEST_F(OutputWidgetTest, FailedWriteIsSaidAndLeavesNoFile) {
     const std::string name = (outputs / "no-such-folder" / "screens").string();
     fileNames = {name};
-    main->toolbarAction("pic")->trigger();
+    Toolbar("pic");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("The picture could not be written to " + name + ":", 0), 0u) << messages[0];
     EXPECT_TRUE(std::filesystem::is_empty(outputs));

@@ -20,7 +20,7 @@ TEST_F(OutputTest, PictureIsNotSavedWhenNoCaptureWasMade) {
         QGuiApplication::clipboard()->setImage(other);
         return name.string();
     });
-    main->toolbarAction("pic")->trigger();
+    Toolbar("pic");
 
     const std::vector<std::string>& texts = messages;
     ASSERT_EQ(texts.size(), 2u);

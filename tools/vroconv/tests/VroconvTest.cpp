@@ -6,31 +6,13 @@
 #include <sstream>
 
 #include "FileTestSupport.h"
+#include "VroconvRun.h"
 #include "WidgetFixture.h"
 #include "files/WaveformFile.h"
 
 namespace vireo::test {
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-ToolRun Vroconv(const std::string& arguments) {
-    const std::string command = std::string(VROCONV_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char chunk[4096];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
 
 std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
@@ -166,15 +148,21 @@ TEST_F(VroconvTest, CsvHoldsTheRecordInSecondsAndVolts) {
         for (int i : {0, 1, 37, 499}) {
             const auto& row = rows[static_cast<size_t>(i) + 1];
             EXPECT_NEAR(Number(row[0]), i * c.step, 1e-12 + i * c.step * 1e-8) << i;
-            // Volts from the position marker: 32 counts per division.
-            const double voltsA = roll ? (100 - i % 50) * 1.0 * 10 / 32 : (i % 64) * 1.0 * 10 / 32;
-            const double voltsB = roll ? (132 - 100) * 5.0 * 10 / 32 : 0.0;  // the grounded block is flat
+            // Volts from 0 V on the position marker, a converter count worth 1.0254 / 32 of a division
+            // (the calibration's gain at the centre; at position 0 a block is not rescaled). The
+            // grounded block is flat at 0 V; grounded roll samples lie the calibration's offset
+            // margin of 5 corrected counts below 0 V.
+            const double k = 1 + 2 * 127 / 10000.0;
+            const double voltsA = (roll ? 100 - i % 50 : i % 64) * k * 1.0 * 10 / 32;
+            const double voltsB = roll ? ((132 - 100) * k + 5) * 5.0 * 10 / 32 : 0.0;
+            // Six significant digits.
+            auto digits = [](double volts) { return 1e-5 + std::abs(volts) * 5e-6; };
             size_t column = 1;
             if (c.showA || c.mathAdd) {
-                EXPECT_NEAR(Number(row[column++]), voltsA, 1e-5) << i;
+                EXPECT_NEAR(Number(row[column++]), voltsA, digits(voltsA)) << i;
             }
             if (c.showB || c.mathAdd) {
-                EXPECT_NEAR(Number(row[column++]), voltsB, 1e-5) << i;
+                EXPECT_NEAR(Number(row[column++]), voltsB, digits(voltsB)) << i;
             }
         }
     }
@@ -237,6 +225,7 @@ TEST_F(VroconvTest, ProgramExportsWhatVroconvWritesForTheSameFile) {
         scope->ApplySettingsToControls();
         for (int i = 0; i < ROLL_LENGTH; ++i)
             s.rollSamplesA[i] = 30 + i % 190, s.rollSamplesB[i] = 200 - i % 7;
+        s.rollEmptyA = s.rollEmptyB = 0;  // a roll trace recorded to its end
         scope->RefreshScreens();
         const std::string file = Write("shown.vro");
 
