@@ -26,6 +26,7 @@ void CompleteCapture(ProgramHost& host) {
     averaging.Add(s);
     host.RefreshScreens();
     s.captureCount += 1;
+    host.CaptureCompleted();
     s.cyclesWithoutData = 0;
     if (s.triggerMode == TRIGGER_SINGLE && s.singleShotState == 2) {
         s.stopped = 1;

@@ -11,6 +11,10 @@ public:
 
     // Redraws every screen from the buffers.
     virtual void RefreshScreens() = 0;
+    // A block capture has completed (after its screens were redrawn and captureCount counted it):
+    // what follows every capture, such as the measurements' statistics, takes it here. A host
+    // without such followers leaves it as it is.
+    virtual void CaptureCompleted() {}
     // Brings the run button's caption in line with `stopped`.
     virtual void ShowRunState() = 0;
     // Ends the program at once; the capture cycle returns right after.

@@ -1,24 +1,30 @@
 #include "MeasureWindow.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "acquisition/InstrumentState.h"
+#include "measure/Averaging.h"
 
 namespace vireo {
 
 namespace {
 
-constexpr const char* CHANNEL_CAPTIONS[2] = {"CH.A", "CH.B"};
 constexpr int MILLISECONDS_PER_SECOND = 1000;
 // The widest readout the value cells are sized for.
 constexpr const char* WIDEST_READOUT = "-00000.00 mV";
-constexpr int CELL_PADDING = 6;     // pixels
-constexpr int COLUMN_SPACING = 12;  // pixels between the captions and the columns, and between columns
-constexpr int ROW_SPACING = 6;      // pixels between rows
+constexpr int CELL_PADDING = 6;            // pixels
+constexpr int COLUMN_SPACING = 12;         // pixels between the captions and the columns, and between columns
+constexpr int ROW_SPACING = 6;             // pixels between rows
+constexpr int STATISTICS_ROW_SPACING = 2;  // with every statistic the rows are many: closer together
 constexpr Qt::Alignment VALUE_ALIGNMENT = Qt::AlignRight | Qt::AlignVCenter;
 
 // A cell that is read, never chosen or edited.
@@ -78,35 +84,123 @@ MeasureWindow::MeasureWindow(Clock clock, QWidget* parent)
     rows->setMinimumSectionSize(metrics.height());
     rows->setDefaultSectionSize(metrics.height() + ROW_SPACING);
     for (auto& readouts : readouts_) readouts.fill(NO_VALUE_TEXT);
-    ShowColumns();
+    pairReadouts_.fill(NO_VALUE_TEXT);
+    traces_ = {{TraceKind::A, CHANNEL_A_CAPTION}};
+
+    // The choice of columns, "Reset" and "Copy" under the table.
+    choice_ = new QComboBox(this);
+    choice_->setObjectName("MeasureColumns");
+    choice_->addItems({CURRENT_ONLY_CHOICE, ALL_STATISTICS_CHOICE});
+    auto* choiceLabel = new QLabel("&Show:", this);
+    choiceLabel->setBuddy(choice_);
+    choice_->setAccessibleName("Show");
+    connect(choice_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { ShowAllStatistics(index == 1); });
+    reset_ = new QPushButton("&Reset", this);
+    reset_->setObjectName("MeasureReset");
+    reset_->setAutoDefault(false);
+    connect(reset_, &QPushButton::clicked, this, &MeasureWindow::ResetStatistics);
+    copy_ = new QPushButton("&Copy", this);
+    copy_->setObjectName("MeasureCopy");
+    copy_->setAutoDefault(false);
+    connect(copy_, &QPushButton::clicked, this, &MeasureWindow::CopyStatistics);
 
     QVBoxLayout* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
+    // Two short rows, so that a single column's table sets the window's width.
+    auto* choiceRow = new QHBoxLayout;
+    choiceRow->addWidget(choiceLabel);
+    choiceRow->addWidget(choice_);
+    choiceRow->addStretch(1);
+    layout->addLayout(choiceRow);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(reset_);
+    buttonRow->addWidget(copy_);
+    buttonRow->addStretch(1);
+    layout->addLayout(buttonRow);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    ShowTable();
+    ShowAveraging();
 }
 
-void MeasureWindow::ShowColumns() {
-    int columns = 0;
-    for (bool shown : shown_) columns += shown ? 1 : 0;
-    table_->clear();
-    table_->setColumnCount(columns);
+QStringList MeasureWindow::RowCaptions() const {
     QStringList captions;
-    for (const char* caption : QUANTITY_CAPTIONS) captions << caption;
-    table_->setVerticalHeaderLabels(captions);
-    int column = 0;
-    for (size_t channel = 0; channel < 2; ++channel) {
-        if (!shown_[channel]) continue;
-        table_->setHorizontalHeaderItem(column, new QTableWidgetItem(CHANNEL_CAPTIONS[channel]));
-        for (size_t row = 0; row < QUANTITY_COUNT; ++row)
-            table_->setItem(static_cast<int>(row), column, Cell(readouts_[channel][row]));
-        ++column;
+    for (const MeasuredColumn& trace : all_ ? traces_ : std::vector<MeasuredColumn>{{TraceKind::A, ""}})
+        for (const char* quantity : QUANTITY_CAPTIONS)
+            captions << (all_ ? QString("%1 %2").arg(trace.caption, quantity) : QString(quantity));
+    for (const char* caption : PAIR_CAPTIONS) captions << caption;
+    return captions;
+}
+
+QStringList MeasureWindow::ColumnCaptions() const {
+    QStringList captions;
+    if (all_) {
+        for (const char* caption : STATISTICS_CAPTIONS) captions << caption;
+    } else {
+        for (const MeasuredColumn& trace : traces_) captions << trace.caption;
     }
-    const QHeaderView* header = table_->horizontalHeader();
-    const QHeaderView* rows = table_->verticalHeader();
-    table_->setFixedSize(
-        rows->sizeHint().width() + columns * header->defaultSectionSize(),
-        header->sizeHint().height() + static_cast<int>(QUANTITY_COUNT) * rows->defaultSectionSize());
-    // The window fits the columns at once, not at the next pass of the event loop.
+    return captions;
+}
+
+std::vector<QStringList> MeasureWindow::CellTexts() const {
+    std::vector<QStringList> rows;
+    if (!all_) {
+        for (size_t q = 0; q < QUANTITY_COUNT; ++q) {
+            QStringList row;
+            for (const MeasuredColumn& trace : traces_) row << readouts_[static_cast<size_t>(trace.kind)][q];
+            rows.push_back(row);
+        }
+        // Delay and phase are between the channels: one cell across the row.
+        for (const QString& readout : pairReadouts_) rows.push_back({readout});
+        return rows;
+    }
+    // The statistics of a row whose caption is the counted row's, in the same place: the rows are
+    // those of the same traces then. Before the first capture counted, none.
+    const std::vector<StatisticsRow>& counted = statistics_.Rows();
+    const QStringList captions = RowCaptions();
+    auto row = [&](size_t index, const QString& current) {
+        QStringList texts = {current};
+        const bool same = statistics_.Captures() > 0 && index < counted.size() &&
+                          QString::fromStdString(counted[index].caption) == captions[static_cast<int>(index)];
+        const std::array<std::string, STATISTICS_COLUMN_COUNT> statistics =
+            same ? MeasurementStatistics::Texts(counted[index])
+                 : MeasurementStatistics::Texts(StatisticsRow{});
+        for (size_t column = 1; column < STATISTICS_COLUMN_COUNT; ++column)
+            texts << QString::fromStdString(statistics[column]);
+        rows.push_back(texts);
+    };
+    size_t index = 0;
+    for (const MeasuredColumn& trace : traces_)
+        for (const QString& readout : readouts_[static_cast<size_t>(trace.kind)]) row(index++, readout);
+    for (const QString& readout : pairReadouts_) row(index++, readout);
+    return rows;
+}
+
+void MeasureWindow::ShowTable() {
+    const QStringList rowCaptions = RowCaptions();
+    const QStringList columnCaptions = ColumnCaptions();
+    const std::vector<QStringList> texts = CellTexts();
+    const int rowCount = static_cast<int>(rowCaptions.size());
+    const int columnCount = static_cast<int>(columnCaptions.size());
+    table_->clear();
+    table_->clearSpans();
+    table_->setRowCount(rowCount);
+    table_->setColumnCount(columnCount);
+    table_->setVerticalHeaderLabels(rowCaptions);
+    table_->setHorizontalHeaderLabels(columnCaptions);
+    for (int row = 0; row < rowCount; ++row) {
+        const QStringList& cells = texts[static_cast<size_t>(row)];
+        for (int column = 0; column < cells.size(); ++column)
+            table_->setItem(row, column, Cell(cells[column]));
+        if (cells.size() == 1 && columnCount > 1) table_->setSpan(row, 0, 1, columnCount);
+    }
+    const QFontMetrics metrics = fontMetrics();
+    QHeaderView* header = table_->horizontalHeader();
+    QHeaderView* rows = table_->verticalHeader();
+    rows->setDefaultSectionSize(metrics.height() + (all_ ? STATISTICS_ROW_SPACING : ROW_SPACING));
+    table_->setFixedSize(rows->sizeHint().width() + columnCount * header->defaultSectionSize(),
+                         header->sizeHint().height() + rowCount * rows->defaultSectionSize());
+    // The window fits the table at once, not at the next pass of the event loop.
     if (layout()) layout()->activate();
     // The table's accessible side forgets every cell it knew, which would otherwise keep reading
     // cells under their old places; Qt tells it so only while an assistive technology listens.
@@ -116,8 +210,57 @@ void MeasureWindow::ShowColumns() {
     }
 }
 
+bool MeasureWindow::SettingsChanged() {
+    const MeasuredSettings now = MeasuredSettings::Of(state);
+    if (now == settings_ && averaging.Count() == averageCount_) return false;
+    settings_ = now;
+    averageCount_ = averaging.Count();
+    statistics_.Reset();
+    return true;
+}
+
+void MeasureWindow::SettingsApplied() {
+    if (isVisible() && SettingsChanged() && all_) UpdateNow();
+}
+
+void MeasureWindow::CaptureCompleted() {
+    if (!isVisible()) return;
+    SettingsChanged();
+    statistics_.Add(state);
+    // The statistics' new values are shown with the next update, as the current readings are.
+    if (all_) ScreensRefreshed();
+}
+
+void MeasureWindow::ResetStatistics() {
+    statistics_.Reset();
+    if (all_) ShowTable();
+}
+
+void MeasureWindow::CopyStatistics() {
+    QApplication::clipboard()->setText(QString::fromStdString(statistics_.CopyText()));
+}
+
+void MeasureWindow::ShowAllStatistics(bool all) {
+    if (choice_->currentIndex() != (all ? 1 : 0)) choice_->setCurrentIndex(all ? 1 : 0);
+    if (all == all_) return;
+    all_ = all;
+    ShowTable();
+}
+
+void MeasureWindow::ShowAveraging() {
+    const int32_t count = averaging.Count();
+    setWindowTitle(count == AVERAGING_OFF
+                       ? QString(MEASURE_CAPTION)
+                       : QString("%1 (average of %2 captures)").arg(MEASURE_CAPTION).arg(count));
+}
+
 void MeasureWindow::ScreensRefreshed() {
     if (!isVisible()) return;
+    // A changed setting clears the statistics on the screen at once.
+    if (SettingsChanged() && all_) {
+        UpdateNow();
+        return;
+    }
     const double now = clock_();
     if (pacer_.Due(now)) {
         UpdateNow();
@@ -130,40 +273,51 @@ void MeasureWindow::UpdateNow() {
     pending_->stop();
     pacer_.Updated(clock_());
     const Measurements measured = Measure(SweepOf(state));
-    const ChannelMeasurements* channels[2] = {&measured.a, &measured.b};
-    const std::array<bool, 2> shown = {channels[0]->shown, channels[1]->shown};
-    for (size_t channel = 0; channel < 2; ++channel) {
-        const std::array<std::string, QUANTITY_COUNT> texts = MeasurementTexts(*channels[channel]);
+    const std::vector<MeasuredColumn> traces = ShownColumns(measured);
+    for (size_t kind = 0; kind < TRACE_KIND_COUNT; ++kind) {
+        const std::array<std::string, QUANTITY_COUNT> texts =
+            MeasurementTexts(TraceOf(measured, static_cast<TraceKind>(kind)));
         for (size_t row = 0; row < QUANTITY_COUNT; ++row)
-            readouts_[channel][row] = QString::fromStdString(texts[row]);
+            readouts_[kind][row] = QString::fromStdString(texts[row]);
     }
-    if (shown != shown_) {
-        shown_ = shown;
-        ShowColumns();
+    const std::array<std::string, PAIR_QUANTITY_COUNT> pair = PairTexts(measured);
+    for (size_t row = 0; row < PAIR_QUANTITY_COUNT; ++row)
+        pairReadouts_[row] = QString::fromStdString(pair[row]);
+    auto kinds = [](const std::vector<MeasuredColumn>& columns) {
+        std::vector<std::pair<TraceKind, QString>> result;
+        for (const MeasuredColumn& column : columns) result.emplace_back(column.kind, column.caption);
+        return result;
+    };
+    if (kinds(traces) != kinds(traces_)) {
+        traces_ = traces;
+        ShowTable();
         return;
     }
-    int column = 0;
-    for (size_t channel = 0; channel < 2; ++channel) {
-        if (!shown_[channel]) continue;
-        for (size_t row = 0; row < QUANTITY_COUNT; ++row) {
+    const std::vector<QStringList> texts = CellTexts();
+    for (size_t row = 0; row < texts.size(); ++row) {
+        for (int column = 0; column < texts[row].size(); ++column) {
             QTableWidgetItem* cell = table_->item(static_cast<int>(row), column);
             // Unchanged readouts are not repainted.
-            if (cell->text() != readouts_[channel][row]) cell->setText(readouts_[channel][row]);
+            if (cell->text() != texts[row][column]) cell->setText(texts[row][column]);
         }
-        ++column;
     }
 }
 
 QString MeasureWindow::Readout(int channel, Quantity quantity) const {
-    return readouts_.at(static_cast<size_t>(channel)).at(static_cast<size_t>(quantity));
+    return readouts_.at(channel == 0 ? 0 : 1).at(static_cast<size_t>(quantity));
 }
 
 bool MeasureWindow::ChannelShown(int channel) const {
-    return shown_.at(static_cast<size_t>(channel));
+    const TraceKind kind = channel == 0 ? TraceKind::A : TraceKind::B;
+    return std::any_of(traces_.begin(), traces_.end(),
+                       [kind](const MeasuredColumn& c) { return c.kind == kind; });
 }
 
 void MeasureWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The statistics count the captures while the window is open: opened, it starts over.
+    statistics_.Reset();
+    SettingsChanged();
     UpdateNow();
 }
 

@@ -1,6 +1,7 @@
 #include "Measurements.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <numeric>
 
@@ -370,7 +371,11 @@ std::array<Reading, PAIR_QUANTITY_COUNT> MeasurePair(const Analysis& a, const An
         if (d > period / 2) d -= period;
     }
     const double signedDelay = Mean(delays);
-    const double delay = signedDelay < 0 ? signedDelay + period : signedDelay;
+    // B's crossing less than half a sample before A's is the same instant as far as the samples can
+    // tell: a delay of nothing, not of a whole period less a hair.
+    constexpr double COINCIDENT_SAMPLES = 0.5;
+    const double delay =
+        signedDelay >= 0 ? signedDelay : signedDelay > -COINCIDENT_SAMPLES ? 0.0 : signedDelay + period;
     return {Reading::Of(delay * sampleTime), Reading::Of(signedDelay / period * FULL_TURN)};
 }
 
@@ -398,11 +403,23 @@ Unit UnitOf(PairQuantity quantity) {
     return quantity == PairQuantity::Delay ? Unit::Seconds : Unit::Degrees;
 }
 
+// A value so close below a unit's edge that its text would round up to the edge ("1000.00 Hz") is
+// the edge itself in the next unit ("1.00 KHz"): a mean of 999.999 Hz reads like a current 1 kHz.
+struct UnitEdge {
+    double edge, halfStep;  // the edge, and half the last digit shown below it
+};
+double AtUnitEdge(double value, std::initializer_list<UnitEdge> edges) {
+    const double magnitude = std::abs(value);
+    for (const UnitEdge& e : edges)
+        if (magnitude < e.edge && magnitude >= e.edge - e.halfStep) return std::copysign(e.edge, value);
+    return value;
+}
+
 std::string UnitText(Unit unit, double value) {
     switch (unit) {
-        case Unit::Hertz: return FrequencyText(value);
-        case Unit::Seconds: return TimeText(value);
-        case Unit::Volts: return SignedVoltageText(value);
+        case Unit::Hertz: return FrequencyText(AtUnitEdge(value, {{1e3, 0.005}, {1e6, 5.0}}));
+        case Unit::Seconds: return TimeText(AtUnitEdge(value, {{1e-6, 0.05e-9}, {1e-3, 0.005e-6}, {1.0, 0.005e-3}}));
+        case Unit::Volts: return SignedVoltageText(AtUnitEdge(value, {{1.0, 0.05e-3}}));
         case Unit::Percent: return FixedText(value, " %");
         case Unit::Degrees: return FixedText(value, "\u00b0");
     }

@@ -182,8 +182,8 @@ TEST_F(AccessibilityTest, KnobsExposeTheirValueAndRange) {
     EXPECT_NE(panel->combo1(4)->currentText(), panel->combo1(2)->currentText());
 }
 
-// The measurements are a table: a column for each shown channel, a row for each quantity, and each
-// cell reads with its channel and quantity.
+// The measurements are a table: a column for each shown channel, a row for each quantity and for
+// delay and phase, and each cell reads with its channel and quantity.
 TEST_F(AccessibilityTest, MeasurementsReadAsATable) {
     Menu("mnu_measurements");
     MeasureWindow* measure = scope->measureWindow();
@@ -194,7 +194,7 @@ TEST_F(AccessibilityTest, MeasurementsReadAsATable) {
         EXPECT_EQ(table->role(), QAccessible::Table);
         EXPECT_EQ(table->text(QAccessible::Name), "Measurements");
         QAccessibleTableInterface* cells = table->tableInterface();
-        EXPECT_EQ(cells->rowCount(), static_cast<int>(QUANTITY_COUNT));
+        EXPECT_EQ(cells->rowCount(), static_cast<int>(QUANTITY_COUNT + PAIR_QUANTITY_COUNT));
         for (int row = 0; row < cells->rowCount(); ++row) {
             for (int column = 0; column < cells->columnCount(); ++column) {
                 QAccessibleTableCellInterface* cell = cells->cellAt(row, column)->tableCellInterface();
@@ -218,6 +218,14 @@ TEST_F(AccessibilityTest, MeasurementsReadAsATable) {
                 texts.push_back(std::string(channel == 0 ? "CH.A " : "CH.B ") + QUANTITY_CAPTIONS[quantity] +
                                 " " +
                                 measure->Readout(channel, static_cast<Quantity>(quantity)).toStdString());
+        // Delay and phase: one reading across the row, read with the first column.
+        for (size_t quantity = 0; quantity < PAIR_QUANTITY_COUNT; ++quantity)
+            for (int channel : channels)
+                texts.push_back(std::string(channel == 0 ? "CH.A " : "CH.B ") + PAIR_CAPTIONS[quantity] +
+                                " " +
+                                (channel == *channels.begin()
+                                     ? measure->PairReadout(static_cast<PairQuantity>(quantity)).toStdString()
+                                     : std::string()));
         return texts;
     };
     EXPECT_EQ(cellTexts(), expected({0}));

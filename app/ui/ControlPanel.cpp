@@ -1,10 +1,12 @@
 #include "ControlPanel.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QMenuBar>
 
 #include "acquisition/InstrumentState.h"
 #include "acquisition/Rounding.h"
+#include "measure/Averaging.h"
 #include "ui/PanelLayout.h"
 #include "ui/WindowFonts.h"
 
@@ -98,6 +100,17 @@ const char* const RUN_MENU_ITEMS[][2] = {
     {"mnu_fft", "&FFT view"},
 };
 
+// The items of "Average N captures", each with a key letter of its own.
+struct AverageItem {
+    int32_t count;
+    const char* text;
+};
+const AverageItem AVERAGE_ITEMS[] = {
+    {AVERAGING_OFF, "&Off"}, {2, "&2 captures"},     {4, "&4 captures"},
+    {8, "&8 captures"},      {16, "&16 captures"},   {32, "&32 captures"},
+    {64, "&64 captures"},    {128, "128 &captures"}, {256, "2&56 captures"},
+};
+
 QKeySequence MenuKeyFor(const QString& name) {
     for (const MenuKey& entry : MENU_KEYS)
         if (name == entry.name) return entry.key;
@@ -119,6 +132,20 @@ ControlPanel::ControlPanel() {
     QMenu* run = menuBar()->addMenu("&Run");
     run->setObjectName("mnu_run");
     for (const auto& item : RUN_MENU_ITEMS) AddMenuItem(run, item[0], item[1]);
+    // "Average N captures": off or one of the counts, one at a time; off at every start.
+    QMenu* average = run->addMenu("A&verage N captures");
+    average->setObjectName("mnu_average");
+    auto* counts = new QActionGroup(average);
+    counts->setExclusive(true);
+    for (const AverageItem& item : AVERAGE_ITEMS) {
+        QAction* action = average->addAction(item.text);
+        const QString name = QString(AVERAGE_MENU_PREFIX) + QString::number(item.count);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setChecked(item.count == AVERAGING_OFF);
+        counts->addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
+    }
     QMenu* measure = menuBar()->addMenu("&Measure");
     measure->setObjectName("mnu_measure");
     QAction* measurements = measure->addAction("&Measurements");

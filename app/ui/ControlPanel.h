@@ -24,6 +24,9 @@
 namespace vireo {
 
 inline constexpr const char* PANEL_CAPTION = "Control";
+// The items of the Run menu's "Average N captures" are named this and their count ("mnu_average_16";
+// 0 is off).
+inline constexpr const char* AVERAGE_MENU_PREFIX = "mnu_average_";
 
 class ControlPanel : public QMainWindow {
     Q_OBJECT

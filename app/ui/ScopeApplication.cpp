@@ -24,6 +24,7 @@
 #include "files/Export.h"
 #include "files/ExportScreens.h"
 #include "files/WaveformFile.h"
+#include "measure/Averaging.h"
 #include "measure/Cursors.h"
 #include "measure/MeasureWindow.h"
 #include "output/OutputProcedures.h"
@@ -165,6 +166,11 @@ void ScopeApplication::RefreshScreens() {
     if (measure_) measure_->ScreensRefreshed();
 }
 
+void ScopeApplication::CaptureCompleted() {
+    // Every capture, however often the window shows them; the window counts only while it is open.
+    if (measure_) measure_->CaptureCompleted();
+}
+
 void ScopeApplication::ShowRunState() {
     panel_->ShowRunState(RunCaption());
 }
@@ -199,6 +205,8 @@ void ScopeApplication::ApplySettingsToControls() {
     main_->ApplyView(view);
     ShowRunState();
     DrawKnobs();
+    // A measured setting changed: the statistics start over at once, not at the next capture.
+    if (measure_) measure_->SettingsApplied();
     ClearCursors();
 }
 
@@ -447,6 +455,12 @@ void ScopeApplication::OnMenu(const QString& name) {
         ShowHelp();
     } else if (name == "mnu_measurements") {
         ShowMeasureWindow();
+    } else if (name.startsWith(AVERAGE_MENU_PREFIX)) {
+        // "Average N captures": the screens and measurements show the running average from the
+        // next capture on; the statistics start over.
+        averaging.SetCount(name.mid(QString(AVERAGE_MENU_PREFIX).size()).toInt());
+        if (measure_) measure_->ShowAveraging();
+        RefreshScreens();
     } else if (name == "mnu_export_csv") {
         ExportCsv();
     } else if (name == "mnu_export_png") {

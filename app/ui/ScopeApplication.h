@@ -48,6 +48,7 @@ public:
 
     // ProgramHost
     void RefreshScreens() override;
+    void CaptureCompleted() override;
     void ShowRunState() override;
     void EndProgram() override;
     double Now() override;

@@ -195,6 +195,16 @@ TEST(MeasurementsTest, ReadoutTexts) {
     EXPECT_EQ(ReadingText(Unit::Hertz, few), "~500.00 Hz");
     EXPECT_EQ(ReadingText(Unit::Degrees, Reading::Of(-45.04)), "-45.0\u00b0");
 
+    // A value that its unit's text would round up to the next unit's edge reads in that unit.
+    const struct {
+        Unit unit;
+        double value;
+        const char* text;
+    } edges[] = {{Unit::Hertz, 999.9991, "1.00 KHz"},       {Unit::Hertz, 999.99, "999.99 Hz"},
+                 {Unit::Hertz, 999999.0, "1.00 MHz"},       {Unit::Seconds, 999.99999e-6, "1.00 mS"},
+                 {Unit::Seconds, 0.99999999e-6, "1.00 uS"}, {Unit::Volts, -0.99997, "-1.00 V"}};
+    for (const auto& e : edges) EXPECT_EQ(ReadingText(e.unit, Reading::Of(e.value)), e.text) << e.value;
+
     // The same signal beyond the converter's range.
     channel.clipped = true;
     const auto clipped = MeasurementTexts(MeasureChannel(channel, 1e-6 / 50 * 10));

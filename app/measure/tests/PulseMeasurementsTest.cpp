@@ -222,6 +222,8 @@ TEST_F(PairMeasurementsTest, DelayAndPhaseOfKnownShifts) {
             // Near a whole period the delay may read either side of it.
             EXPECT_NEAR(std::fmod(m[PairQuantity::Delay].value + SAMPLE_TIME, period * SAMPLE_TIME),
                         std::fmod(delay + SAMPLE_TIME, period * SAMPLE_TIME), 0.01 * period * SAMPLE_TIME);
+            // B less than half a sample before A is no delay, never a whole period less a hair.
+            if (shift > -0.5 && shift <= 0) EXPECT_LT(m[PairQuantity::Delay].value, SAMPLE_TIME);
         }
     }
 }
