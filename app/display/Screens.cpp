@@ -11,10 +11,12 @@ namespace {
 
 constexpr double MAX_SHOWN_SCALE = 16;
 
-// The surfaces that have a scaled picture: the three screens and the four knobs at most.
+// The surfaces that have a scaled picture: the three screens and the four knobs at most. Never
+// destroyed: surfaces of static lifetime (the program's screens) forget themselves at exit, after
+// a function's own static would already be gone.
 std::vector<ScreenSurface*>& MagnifiedSurfaces() {
-    static std::vector<ScreenSurface*> surfaces;
-    return surfaces;
+    static auto* surfaces = new std::vector<ScreenSurface*>;
+    return *surfaces;
 }
 
 void Forget(ScreenSurface* surface) {

@@ -198,15 +198,19 @@ TEST_F(AccessibilityTest, MeasurementsReadAsATable) {
         for (int row = 0; row < cells->rowCount(); ++row) {
             for (int column = 0; column < cells->columnCount(); ++column) {
                 QAccessibleTableCellInterface* cell = cells->cellAt(row, column)->tableCellInterface();
-                const auto columnHeaders = cell->columnHeaderCells();
-                const auto rowHeaders = cell->rowHeaderCells();
+                // Qt makes the header cells anew for each call and hands them to the caller, who gives them
+                // back through the accessibility cache (their destructor is not public).
+                const QList<QAccessibleInterface*> columnHeaders = cell->columnHeaderCells();
+                const QList<QAccessibleInterface*> rowHeaders = cell->rowHeaderCells();
                 EXPECT_EQ(columnHeaders.size(), 1);
                 EXPECT_EQ(rowHeaders.size(), 1);
-                if (columnHeaders.size() != 1 || rowHeaders.size() != 1) continue;
-                texts.push_back((columnHeaders[0]->text(QAccessible::Name) + " " +
-                                 rowHeaders[0]->text(QAccessible::Name) + " " +
-                                 cells->cellAt(row, column)->text(QAccessible::Name))
-                                    .toStdString());
+                if (columnHeaders.size() == 1 && rowHeaders.size() == 1)
+                    texts.push_back((columnHeaders[0]->text(QAccessible::Name) + " " +
+                                     rowHeaders[0]->text(QAccessible::Name) + " " +
+                                     cells->cellAt(row, column)->text(QAccessible::Name))
+                                        .toStdString());
+                for (QAccessibleInterface* header : columnHeaders + rowHeaders)
+                    QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(header));
             }
         }
         return texts;
