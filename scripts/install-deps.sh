@@ -7,13 +7,16 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
-  libfftw3-dev zlib1g-dev
+  libfftw3-dev zlib1g-dev libzip-dev libsndfile1-dev
   libxcb1-dev
   xvfb xauth x11-utils xdotool openbox
   clang
   g++-mingw-w64-x86-64
   # Packaging, and the outside tools that check what is installed and packaged.
   dpkg-dev file lintian appstream desktop-file-utils mandoc xdg-utils shared-mime-info
+  # The real clients of what the program writes and serves: sigrok and sox read its session and
+  # WAV files, PyVISA speaks SCPI to it; the recorder's tests make small file systems of their own.
+  sigrok-cli sox python3-pyvisa python3-pyvisa-py python3-numpy python3-matplotlib e2fsprogs util-linux
 )
 
 missing=()

@@ -36,8 +36,9 @@ void CompleteCapture(ProgramHost& host) {
 }
 
 // Reads every sample due since `clock` into `buffer`, advancing the clock one step per sample;
-// `empty` counts down the trace's entries no read has reached yet.
-void CatchUp(ProgramHost& host, double& clock, DisplayBuffer& buffer, int32_t& empty) {
+// `empty` counts down the trace's entries no read has reached yet. The host hears of the reads of
+// `channel` (0 A, 1 B) once they are in the buffer.
+void CatchUp(ProgramHost& host, int channel, double& clock, DisplayBuffer& buffer, int32_t& empty) {
     double step = RollStepSeconds();
     if (step <= 0.0) return;
     // After a long hold (a message inside a cycle, a stalled machine) more samples can be due than
@@ -48,11 +49,14 @@ void CatchUp(ProgramHost& host, double& clock, DisplayBuffer& buffer, int32_t& e
     constexpr double MOST_READS = ROLL_LENGTH + 1;
     const double due = std::floor((host.Now() - clock) / step);
     if (due > MOST_READS) clock += (due - MOST_READS) * step;
+    int reads = 0;
     while (clock + step < host.Now()) {
         clock += step;
         state.lastResult = portlink::B_scroll_data_load(state.deviceHandle, PORT_BASE, buffer.data());
         if (empty > 0) --empty;
+        ++reads;
     }
+    if (reads > 0) host.RollSamplesRead(channel, std::min(reads, ROLL_LENGTH));
 }
 
 // Only roll mode idles. A unit that idles at a block timebase may have taken a garbled answer for
@@ -122,25 +126,25 @@ void RollStep(ProgramHost& host) {
     if (!IsRollTimebase(s.timebaseIndex)) return;
     switch (s.channelMode) {
         case MODE_A:
-            CatchUp(host, s.rollClockA, s.rollSamplesA, s.rollEmptyA);
+            CatchUp(host, 0, s.rollClockA, s.rollSamplesA, s.rollEmptyA);
             host.RefreshScreens();
             s.channelSelect = 0;
             s.alternateToB = 0;
             break;
         case MODE_B:
-            CatchUp(host, s.rollClockA, s.rollSamplesB, s.rollEmptyB);
+            CatchUp(host, 1, s.rollClockA, s.rollSamplesB, s.rollEmptyB);
             host.RefreshScreens();
             s.channelSelect = 1;
             s.alternateToB = 1;
             break;
         case MODE_AB:
             if (s.alternateToB == 0) {
-                CatchUp(host, s.rollClockA, s.rollSamplesA, s.rollEmptyA);
+                CatchUp(host, 0, s.rollClockA, s.rollSamplesA, s.rollEmptyA);
                 s.channelSelect = 1;
                 s.alternateToB = 1;
                 s.settingsChanged = 1;
             } else {
-                CatchUp(host, s.rollClockB, s.rollSamplesB, s.rollEmptyB);
+                CatchUp(host, 1, s.rollClockB, s.rollSamplesB, s.rollEmptyB);
                 s.channelSelect = 0;
                 s.alternateToB = 0;
                 host.RefreshScreens();

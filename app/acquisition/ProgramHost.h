@@ -15,6 +15,12 @@ public:
     // what follows every capture, such as the measurements' statistics, takes it here. A host
     // without such followers leaves it as it is.
     virtual void CaptureCompleted() {}
+    // `count` roll samples of `channel` (0 A, 1 B) were read: they are the roll buffer's newest
+    // entries, oldest first. A host that keeps no roll samples leaves it as it is.
+    virtual void RollSamplesRead(int channel, int count) {
+        (void)channel;
+        (void)count;
+    }
     // Brings the run button's caption in line with `stopped`.
     virtual void ShowRunState() = 0;
     // Ends the program at once; the capture cycle returns right after.

@@ -81,6 +81,10 @@ void ScopeProgram::SetEnvironment(const std::string& name, const std::string& va
     environment_.emplace_back(name, value);
 }
 
+void ScopeProgram::AddArguments(const std::vector<std::string>& arguments) {
+    arguments_.insert(arguments_.end(), arguments.begin(), arguments.end());
+}
+
 bool ScopeProgram::Start(const std::string& simulatorOptions, StartAs how) {
     if (folder_.empty() || pid_ > 0) return false;
     if (how == StartAs::Calibrated) std::ofstream(folder_ / CONFIG_FILE, std::ios::binary) << CALIBRATED_CONFIG;
@@ -125,8 +129,11 @@ bool ScopeProgram::Start(const std::string& simulatorOptions, StartAs how) {
             setenv("VIREO_RUN_DIR", folder_.c_str(), 1);
             execl("/bin/bash", "bash", files_.startScript.c_str(), files_.build.c_str(), static_cast<char*>(nullptr));
         } else {
-            execl(files_.program.c_str(), files_.program.c_str(), "--device", device.c_str(),
-                  static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(files_.program.c_str()), const_cast<char*>("--device"),
+                                    const_cast<char*>(device.c_str())};
+            for (std::string& argument : arguments_) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(files_.program.c_str(), argv.data());
         }
         _exit(127);
     }

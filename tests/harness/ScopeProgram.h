@@ -48,6 +48,8 @@ public:
 
     // Sets a variable of the program's environment; before Start.
     void SetEnvironment(const std::string& name, const std::string& value);
+    // Further arguments after the program's --device; before Start (Calibrated starts only).
+    void AddArguments(const std::vector<std::string>& arguments);
     // Starts the program on the simulated instrument with `simulatorOptions` (may be empty).
     bool Start(const std::string& simulatorOptions, StartAs how = StartAs::Calibrated);
     // Waits until the instrument has acknowledged `blocks` blocks (the splash is over by then).
@@ -76,6 +78,7 @@ private:
     ProgramFiles files_;
     std::string display_;
     std::vector<std::pair<std::string, std::string>> environment_;
+    std::vector<std::string> arguments_;
     std::filesystem::path folder_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
