@@ -19,6 +19,9 @@ benchmarks=(
   "refresh_bench:display"
   "program_bench:program"
   "measure_window_bench:measurements"
+  "remote_bench:remote"
+  "record_bench:record"
+  "capture_bench:capture"
 )
 
 echo "=== Configure and build (Release): $build"

@@ -51,8 +51,9 @@ if command -v clang++ >/dev/null 2>&1; then
   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIREO_SANITIZE=ON -DVIREO_FUZZ=ON -DVIREO_BUILD_TESTS=OFF \
     -DVIREO_BUILD_BENCHMARKS=OFF -DVIREO_BUILD_DRVWIZ=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target vireo_fuzz_waveform vireo_fuzz_config vireo_fuzz_control
-  for reader in waveform config; do
+  cmake --build build-fuzz -j "$jobs" --target vireo_fuzz_waveform vireo_fuzz_config vireo_fuzz_recording vireo_fuzz_scpi vireo_fuzz_control \
+    vireo_fuzz_capture_arguments
+  for reader in waveform config recording scpi; do
     mkdir -p "build-fuzz/corpus-$reader"
     "build-fuzz/bin/vireo_fuzz_$reader" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
       "build-fuzz/corpus-$reader"
@@ -61,6 +62,9 @@ if command -v clang++ >/dev/null 2>&1; then
   mkdir -p build-fuzz/corpus-control
   build-fuzz/bin/vireo_fuzz_control -max_total_time="$fuzz_seconds" -print_final_stats=1 \
     build-fuzz/corpus-control simulator/fuzz/corpus
+  mkdir -p build-fuzz/corpus-capture-arguments
+  build-fuzz/bin/vireo_fuzz_capture_arguments -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    build-fuzz/corpus-capture-arguments tools/vireo-capture/fuzz/corpus
 else
   echo "=== clang++ not found: the file readers are not fuzzed"
 fi

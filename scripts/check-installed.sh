@@ -7,7 +7,8 @@
 # of a DESTDIR install or of an extracted package. It checks the layout, --help and --version of
 # every program without a display, the manual pages, the desktop entry, file type and metainfo, then
 # starts the installed vireo on the simulated instrument under Xvfb until the installed vireo-bench
-# sees its captures rising, and converts WAVEFORM.vro with the installed vroconv.
+# sees its captures rising, and converts WAVEFORM.vro with the installed vroconv (sigrok-cli and sox
+# open its session and WAV file).
 set -euo pipefail
 
 if [[ $# -ne 2 ]]; then
@@ -16,7 +17,7 @@ if [[ $# -ne 2 ]]; then
 fi
 prefix=$(realpath -- "$1")
 waveform=$(realpath -- "$2")
-programs=(vireo vroconv vireo-bench)
+programs=(vireo vroconv vireo-bench vireo-capture)
 libraries=(portlink plotdraw fftcalc clipgrab vireosim)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vireo-installed-XXXXXX")
@@ -90,6 +91,14 @@ step "the installed vroconv on $waveform"
 [[ $(head -c 8 "$work/screens.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
   fail "vroconv's picture is not a PNG"
 [[ $(wc -l <"$work/record.csv") -gt 100 ]] || fail "vroconv's CSV holds no record"
+"$prefix/bin/vroconv" "$waveform" --sr "$work/record.sr" --wav "$work/record.wav" ||
+  fail "vroconv could not write a sigrok session and a WAV file of $waveform"
+# sigrok-cli 0.7.2 fails a glib assertion after any file it reads: what it prints is the verdict.
+session=$(sigrok-cli -i "$work/record.sr" --show 2>/dev/null || true)
+grep -q "^- CH.A: analog$" <<<"$session" || fail "sigrok-cli does not read vroconv's session: $session"
+wav_format=$({ soxi -t "$work/record.wav" && soxi -b "$work/record.wav" && soxi -e "$work/record.wav"; } 2>/dev/null) || true
+[[ "$(tr '\n' ' ' <<<"$wav_format")" == "wav 32 Floating Point PCM " ]] ||
+  fail "sox reads vroconv's WAV file as \"$wav_format\", not as 32-bit float"
 
 step "the installed vireo on the simulated instrument"
 exec {display_fd}<> <(:)
@@ -134,4 +143,9 @@ done
 echo "captures rose from $first to $rising"
 kill -TERM "$vireo_pid"
 wait "$vireo_pid" || fail "vireo ended with status $? on SIGTERM: $(cat "$work/vireo.log")"
+
+step "the installed vireo-capture on the simulated instrument"
+(cd "$work/run" && exec "$prefix/bin/vireo-capture" --device sim --captures 2 --output "$work/capture.csv" --quiet) ||
+  fail "vireo-capture could not capture from the simulated instrument"
+[[ $(grep -c '^[0-9]' "$work/capture.csv") -eq 1000 ]] || fail "vireo-capture's recording does not hold two captures"
 echo "=== The installed Vireo works"

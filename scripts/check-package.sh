@@ -26,7 +26,7 @@ lintian --fail-on error --no-tag-display-limit "$package" || fail "lintian repor
 
 echo "--- control fields and documents"
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libc6 libstdc++6 libqt6widgets6 libfftw3-double3; do
+for library in libc6 libstdc++6 libqt6widgets6 libfftw3-double3 libzip4 libsndfile1; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends does not name $library: $depends"
 done
 [[ -n "$(dpkg-deb -f "$package" Description)" ]] || fail "no description"
@@ -36,7 +36,8 @@ for file in ./usr/share/doc/vireo/copyright ./usr/share/doc/vireo/changelog.gz \
             ./usr/share/metainfo/org.vireoscope.Vireo.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/org.vireoscope.Vireo.svg \
             ./usr/share/mime/packages/vireo.xml ./usr/share/man/man1/vireo.1.gz \
-            ./usr/share/man/man1/vroconv.1.gz ./usr/share/man/man1/vireo-bench.1.gz; do
+            ./usr/share/man/man1/vroconv.1.gz ./usr/share/man/man1/vireo-bench.1.gz \
+            ./usr/share/man/man1/vireo-capture.1.gz; do
   grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
 done
 

@@ -17,6 +17,8 @@ PACKAGES=(
   # The real clients of what the program writes and serves: sigrok and sox read its session and
   # WAV files, PyVISA speaks SCPI to it; the recorder's tests make small file systems of their own.
   sigrok-cli sox python3-pyvisa python3-pyvisa-py python3-numpy python3-matplotlib e2fsprogs util-linux
+  # The locale sources, from which the remote control's test makes a decimal-comma locale.
+  locales
 )
 
 missing=()

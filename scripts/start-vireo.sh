@@ -29,9 +29,21 @@ if [[ ! -x "$program" ]]; then
 fi
 
 # Files named on the command line are meant from where the user stands, not from the working folder.
+# So are the new files a recording writes (--record FILE, --record-measurements FILE).
 arguments=()
+names_new_file=0
 for argument in "$@"; do
-  if [[ "$argument" != -* && -e "$argument" ]]; then
+  if (( names_new_file )); then
+    arguments+=("$(realpath -m -- "$argument")")
+    names_new_file=0
+    continue
+  fi
+  if [[ "$argument" == --record || "$argument" == --record-measurements ]]; then
+    names_new_file=1
+    arguments+=("$argument")
+  elif [[ "$argument" == --record=* || "$argument" == --record-measurements=* ]]; then
+    arguments+=("${argument%%=*}=$(realpath -m -- "${argument#*=}")")
+  elif [[ "$argument" != -* && -e "$argument" ]]; then
     arguments+=("$(realpath -- "$argument")")
   else
     arguments+=("$argument")

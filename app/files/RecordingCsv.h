@@ -37,16 +37,27 @@ public:
     bool NoteSettings(const std::string& settings, std::string& error) override;
     bool NoteDropped(int64_t rows, std::string& error) override;
     bool Finish(std::string& error) override;
+    // The notes with the time they are at; NoteSettings and NoteDropped put theirs at the last row.
+    bool NoteSettingsAt(double time, const std::string& settings, std::string& error);
+    bool NoteDroppedAt(double time, int64_t rows, std::string& error);
     // Makes every whole line written so far durable.
     bool Flush(std::string& error);
     // Bytes on disk, all of them whole lines.
     int64_t BytesWritten() const { return bytes_; }
     int64_t RowsWritten() const { return rows_; }
+    // The time of the last row on disk (0 before the first).
+    double LastTime() const { return lastTime_; }
+    // The errno of the write that failed (ENOSPC, EIO, EROFS, ...), 0 while none has.
+    int ErrorNumber() const { return errno_; }
 
 private:
+    bool Append(const std::string& text, bool rows, const SampleChunk* chunk, std::string& error);
+    bool Failed(int number, const char* doing, std::string& error);
+
     std::string path_;
     ExistingFile existing_;
     int fd_ = -1;
+    int errno_ = 0;
     int64_t bytes_ = 0, rows_ = 0;
     double lastTime_ = 0.0;
     std::string pending_;

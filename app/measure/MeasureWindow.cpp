@@ -13,6 +13,7 @@
 
 #include "acquisition/InstrumentState.h"
 #include "measure/Averaging.h"
+#include "measure/TrendPlot.h"
 
 namespace vireo {
 
@@ -118,6 +119,9 @@ MeasureWindow::MeasureWindow(Clock clock, QWidget* parent)
     buttonRow->addWidget(copy_);
     buttonRow->addStretch(1);
     layout->addLayout(buttonRow);
+    trend_ = new TrendPlot(this);
+    trend_->hide();
+    layout->addWidget(trend_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     ShowTable();
     ShowAveraging();

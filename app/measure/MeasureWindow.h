@@ -21,6 +21,8 @@
 
 namespace vireo {
 
+class TrendPlot;
+
 inline constexpr const char* MEASURE_CAPTION = "Measure";
 // The choices of columns.
 inline constexpr const char* CURRENT_ONLY_CHOICE = "Current only";
@@ -65,6 +67,8 @@ public:
     QComboBox* columnChoice() { return choice_; }
     QPushButton* resetButton() { return reset_; }
     QPushButton* copyButton() { return copy_; }
+    // The trend of the quantity being recorded, under the buttons; hidden until a recording starts.
+    TrendPlot* trendPlot() { return trend_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,6 +91,7 @@ private:
     QComboBox* choice_;
     QPushButton* reset_;
     QPushButton* copy_;
+    TrendPlot* trend_;
     bool all_ = false;
     std::vector<MeasuredColumn> traces_;
     // The current readouts of each kind of trace, and of delay and phase.

@@ -28,6 +28,9 @@ struct RecordOptions {
     double everySeconds = 1.0;   // MeasurementsEvery only
     double stopAfterSeconds = 0.0;  // 0: no limit but the disk
     int64_t stopAfterBytes = 0;     // 0: no limit but the disk
+    // Chunks the queue to the disk holds (one a block, a roll read or a row of measurements); rows
+    // that find it full are dropped and marked in the file. 0: about ten seconds of blocks.
+    size_t queueChunks = 0;
 };
 
 struct RecorderStatus {
@@ -36,6 +39,7 @@ struct RecorderStatus {
     double elapsedSeconds = 0.0;
     int64_t rowsWritten = 0;    // on disk
     int64_t bytesWritten = 0;   // on disk, whole lines
+    int64_t rowsDurable = 0;    // of those, made durable (synced at least twice a second)
     int64_t freeBytes = -1;     // on the recording's file system; -1 unknown
     int64_t droppedRows = 0;    // lost to a full queue, each loss marked in the file
     // Why the recording ended ("Disk full: ...", "Stopped after 2 h"), with how much was saved.
@@ -69,6 +73,8 @@ public:
 
     bool Recording() const;
     RecorderStatus Status() const;
+    // The CPU time the writer thread ("vireo-record") has used so far, in seconds; 0 when none runs.
+    double WriterCpuSeconds() const;
     // The trend plot: one measured quantity against time, kept for every capture of the recording
     // (measured also when samples are recorded). The choices are the measurement window's rows
     // ("CH.A Frequency", ...), with their units; choosing another starts its trend from the next

@@ -8,6 +8,7 @@
 #include "acquisition/Rounding.h"
 #include "measure/Averaging.h"
 #include "ui/PanelLayout.h"
+#include "ui/RecordTexts.h"
 #include "ui/WindowFonts.h"
 
 namespace vireo {
@@ -45,6 +46,7 @@ void PlaceFromLayout(QWidget* client) {
 }
 
 constexpr double SOURCE_LABEL_POINTS = 9.75;
+constexpr int RECORD_MARK_INDENT = 4;  // pixels from the Vertical frame's right edge
 
 // The names an assistive technology reads for the controls: each says the channel or the function
 // it belongs to, not only its value.
@@ -71,6 +73,8 @@ const char* const MENU_ITEMS[][2] = {
     {"mnu_load", "Data &Load"},
     {"mnu_export_csv", "Export CS&V..."},
     {"mnu_export_png", "Export P&NG..."},
+    {"mnu_export_sr", "Export sigrok sess&ion..."},
+    {"mnu_export_wav", "Export &WAV..."},
     {"mnu_save_picture", "Graph Save to &Picture"},
     {"mnu_copy_clipboard", "Graph Copy &Clipboard"},
     {"mnu_graph_print", "&Graph Print"},
@@ -93,6 +97,13 @@ const MenuKey MENU_KEYS[] = {
     {"mnu_run_stop", QKeySequence(Qt::CTRL | Qt::Key_R)},
     {"mnu_auto_set", QKeySequence(Qt::CTRL | Qt::Key_A)},
     {"mnu_fft", QKeySequence(Qt::CTRL | Qt::Key_F)},
+    {"mnu_record", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+};
+// The recorder's items, in the "Record" menu under Run (the panel's menu bar has no room for a
+// fifth title): the first starts a recording and, while one runs, stops it.
+const char* const RECORD_MENU_ITEMS[][2] = {
+    {"mnu_record", RECORD_START_TEXT},
+    {"mnu_record_trend", "&Trend plot"},
 };
 const char* const RUN_MENU_ITEMS[][2] = {
     {"mnu_run_stop", "&START/STOP"},
@@ -146,6 +157,10 @@ ControlPanel::ControlPanel() {
         counts->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] { emit MenuTriggered(name); });
     }
+    run->addSeparator();
+    QMenu* record = run->addMenu("&Record");
+    record->setObjectName("mnu_record_menu");
+    for (const auto& item : RECORD_MENU_ITEMS) AddMenuItem(record, item[0], item[1]);
     QMenu* measure = menuBar()->addMenu("&Measure");
     measure->setObjectName("mnu_measure");
     QAction* measurements = measure->addAction("&Measurements");
@@ -396,6 +411,34 @@ void ControlPanel::ApplyView(const ControlsView& view) {
         const QComboBox* list = combo1_[index < KNOB_VOLTS_A || view.probe1ListsVisible ? index : index + 2];
         knobs_[index]->SetValue(list->currentIndex(), list->count() - 1, list->currentText());
     }
+}
+
+void ControlPanel::ShowRecording(const QString& indicator, const QString& details) {
+    const bool recording = !indicator.isEmpty();
+    if (QAction* item = menuAction("mnu_record"))
+        item->setText(recording ? RECORD_STOP_TEXT : RECORD_START_TEXT);
+    if (!recordMark_) {
+        // On the Vertical frame's caption line, right of its caption: the one free stretch of the
+        // panel. It takes no clicks, so the frame's controls stay as they were.
+        recordMark_ = new QLabel(client_);
+        recordMark_->setObjectName("RecordMark");
+        recordMark_->setTextFormat(Qt::RichText);
+        recordMark_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        recordMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        recordMark_->setAutoFillBackground(true);
+    }
+    recordMark_->setText(recording ? QString::fromStdString(RecordMarkHtml(indicator.toStdString()))
+                                   : QString());
+    recordMark_->setToolTip(details);
+    recordMark_->setAccessibleName(recording ? "Recording" : "");
+    recordMark_->setAccessibleDescription(details);
+    if (const QGroupBox* vertical = client_->findChild<QGroupBox*>("Frame5")) {
+        const int width = recordMark_->sizeHint().width(), height = recordMark_->fontMetrics().height();
+        recordMark_->setGeometry(vertical->geometry().right() - RECORD_MARK_INDENT - width, vertical->y(),
+                                 width, height);
+    }
+    recordMark_->setVisible(recording);
+    recordMark_->raise();
 }
 
 void ControlPanel::ShowRunState(const char* caption) {

@@ -28,6 +28,10 @@ inline constexpr const char* PANEL_CAPTION = "Control";
 // 0 is off).
 inline constexpr const char* AVERAGE_MENU_PREFIX = "mnu_average_";
 
+// The Run menu's recording item, as it starts a recording and while one runs.
+inline constexpr const char* RECORD_START_TEXT = "Start &recording...";
+inline constexpr const char* RECORD_STOP_TEXT = "Stop &recording";
+
 class ControlPanel : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,6 +42,9 @@ public:
     // Writes the view into every control without raising the controls' handlers.
     void ApplyView(const ControlsView& view);
     void ShowRunState(const char* caption);
+    // The recording's mark on the panel ("" while none runs: hidden), with its details as the
+    // tooltip; the Run menu's recording item starts or stops accordingly.
+    void ShowRecording(const QString& indicator, const QString& details);
 
     QComboBox* combo1(int index) { return combo1_[static_cast<size_t>(index)]; }
     QComboBox* triggerList(int index) { return triggerLists_[static_cast<size_t>(index)]; }  // Combo2..Combo5
@@ -97,6 +104,7 @@ private:
     std::array<QPushButton*, 2> command1_{};
     std::array<KnobWidget*, 4> knobs_{};
     QTimer* timer1_;
+    QLabel* recordMark_ = nullptr;
     QPoint place_;     // the frame's corner SetBox asked for
     QTimer* placing_;  // runs while the window manager may still answer SetBox
     int placeChecks_ = 0;

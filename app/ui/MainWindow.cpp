@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWindow>
+#include <algorithm>
 
 #include "acquisition/Rounding.h"
 #include "ui/Accessibility.h"
+#include "ui/RecordTexts.h"
 #include "ui/StatusTexts.h"
 #include "ui/WindowFonts.h"
 
@@ -187,6 +189,48 @@ QString MainWindow::StatusText() const {
     return statusText_->text();
 }
 
+void MainWindow::SetStatusMark(const QString& text, const QString& tooltip) {
+    if (!statusMark_) {
+        statusMark_ = new QLabel(statusBar1_);
+        statusMark_->setObjectName("StatusMark");
+        statusMark_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        statusMark_->show();
+    }
+    statusMark_->setText(text);
+    statusMark_->setToolTip(tooltip);
+    statusMark_->setAccessibleDescription(tooltip);
+    PlaceStatusMark();
+}
+
+void MainWindow::SetRecordMark(const QString& text, const QString& tooltip) {
+    if (!recordMark_) {
+        recordMark_ = new QLabel(statusBar1_);
+        recordMark_->setObjectName("RecordMark");
+        recordMark_->setTextFormat(Qt::RichText);
+        recordMark_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    recordMark_->setText(text.isEmpty() ? QString()
+                                        : QString::fromStdString(RecordMarkHtml(text.toStdString())));
+    recordMark_->setToolTip(tooltip);
+    recordMark_->setAccessibleName(text.isEmpty() ? QString() : "Recording");
+    recordMark_->setAccessibleDescription(tooltip);
+    recordMark_->setVisible(!text.isEmpty());
+    PlaceStatusMark();
+}
+
+void MainWindow::PlaceStatusMark() {
+    if (!statusMark_ && !recordMark_) return;
+    // Right to left: the remote mark, then the recording's; the status text keeps what is left.
+    int right = width() - STATUS_TEXT_INDENT;
+    for (QLabel* mark : {statusMark_, recordMark_}) {
+        if (!mark || mark->isHidden()) continue;
+        const int markWidth = mark->sizeHint().width();
+        mark->setGeometry(right - markWidth, 0, markWidth, STATUS_HEIGHT);
+        right -= markWidth + STATUS_TEXT_INDENT;
+    }
+    statusText_->setGeometry(STATUS_TEXT_INDENT, 0, std::max(right - STATUS_TEXT_INDENT, 0), STATUS_HEIGHT);
+}
+
 void MainWindow::ApplyScreensLayout(const ScreensLayout& layout) {
     picture1_->SetPictureSize(std::max(Pixels(layout.picture1Width), 1),
                               std::max(Pixels(layout.picture1Height), 1));
@@ -249,6 +293,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     toolbar1_->setGeometry(0, 0, width(), TOOLBAR_HEIGHT);
     statusBar1_->setGeometry(0, height() - STATUS_HEIGHT, width(), STATUS_HEIGHT);
     statusText_->setGeometry(STATUS_TEXT_INDENT, 0, width() - 2 * STATUS_TEXT_INDENT, STATUS_HEIGHT);
+    PlaceStatusMark();
     emit LayoutNeeded();
 }
 

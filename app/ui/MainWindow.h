@@ -66,6 +66,11 @@ public:
 
     void SetStatusText(const QString& text);
     QString StatusText() const;
+    // A short mark at the status bar's right end (remote control on, and its clients), with the
+    // whole story in its tooltip; the status text keeps the rest of the bar.
+    void SetStatusMark(const QString& text, const QString& tooltip);
+    // The recording's mark, left of that one: a red dot and `text` ("" while none runs: hidden).
+    void SetRecordMark(const QString& text, const QString& tooltip);
 
     // The window's font: the program's dialog font, narrowed as far as the widest cursor readout needs
     // to show whole in the status bar when the window has its arranged size (7000 x 6015 twips with
@@ -103,6 +108,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PlaceStatusMark();
+
     QToolBar* toolbar1_;
     ScreenWidget* picture1_;
     ScreenWidget* picture2_;
@@ -111,6 +118,8 @@ private:
     std::array<QSlider*, 3> sliders_{};
     QStatusBar* statusBar1_;
     QLabel* statusText_;
+    QLabel* statusMark_ = nullptr;
+    QLabel* recordMark_ = nullptr;
     QTimer* timer1_;
     std::map<QString, QAction*> actions_;
     QFont captionFont_;

@@ -29,9 +29,12 @@
 #include "measure/MeasureWindow.h"
 #include "output/OutputProcedures.h"
 #include "ui/BesidePanelPlacer.h"
+#include "ui/CaptureExportItems.h"
 #include "ui/ControlActions.h"
 #include "ui/Knobs.h"
 #include "ui/QtMessages.h"
+#include "ui/RecordControl.h"
+#include "ui/RemoteServer.h"
 #include "ui/SplashWindow.h"
 
 namespace vireo {
@@ -72,6 +75,12 @@ ScopeApplication::ScopeApplication(bool showSplash)
       panel_(std::make_unique<ControlPanel>()),
       showSplash_(showSplash) {
     SetMainDialogOwner(main_.get());
+    record_ = new RecordControl([this] { return Now(); }, this);
+    connect(record_, &RecordControl::IndicatorChanged, this,
+            [this](const QString& full, const QString& brief, const QString& details) {
+                main_->SetRecordMark(full, details);
+                panel_->ShowRecording(brief, details);
+            });
     ConnectWindows();
     SafeWindow::InstallOverlay();
 }
@@ -169,6 +178,11 @@ void ScopeApplication::RefreshScreens() {
 void ScopeApplication::CaptureCompleted() {
     // Every capture, however often the window shows them; the window counts only while it is open.
     if (measure_) measure_->CaptureCompleted();
+    record_->CaptureCompleted();
+}
+
+void ScopeApplication::RollSamplesRead(int channel, int count) {
+    record_->RollSamplesRead(channel, count);
 }
 
 void ScopeApplication::ShowRunState() {
@@ -179,6 +193,8 @@ void ScopeApplication::EndProgram() {
     ending_ = true;
     panel_->captureTimer()->stop();
     main_->firstStartTimer()->stop();
+    // A recording ends complete, every row on the disk, before the program does.
+    record_->Stop();
     CloseDeviceOnce();
     QCoreApplication::exit(0);
 }
@@ -207,6 +223,8 @@ void ScopeApplication::ApplySettingsToControls() {
     DrawKnobs();
     // A measured setting changed: the statistics start over at once, not at the next capture.
     if (measure_) measure_->SettingsApplied();
+    // A recording notes the new settings before its next rows.
+    record_->SettingsApplied();
     ClearCursors();
 }
 
@@ -463,6 +481,12 @@ void ScopeApplication::OnMenu(const QString& name) {
         RefreshScreens();
     } else if (name == "mnu_export_csv") {
         ExportCsv();
+    } else if (name == "mnu_record") {
+        record_->StartOrStop();
+    } else if (name == "mnu_record_trend") {
+        ShowMeasureWindow();
+    } else if (name == "mnu_export_sr" || name == "mnu_export_wav") {
+        ExportCaptureAs(name == "mnu_export_sr" ? CaptureFormat::Sigrok : CaptureFormat::Wav);
     } else if (name == "mnu_export_png") {
         ExportPng(*main_);
     } else if (name == "mnu_save" || name == "mnu_load") {
@@ -499,6 +523,13 @@ void ScopeApplication::LoadWaveformFromCommandLine(const QString& path) {
     ClearCursors();
 }
 
+bool ScopeApplication::StartRemoteControl(const QString& address, quint16 port, QString& error) {
+    remoteHost_ = std::make_unique<ScopeRemoteHost>(*this);
+    remote_ = std::make_unique<RemoteServer>(*remoteHost_);
+    connect(remote_.get(), &RemoteServer::MarkChanged, main_.get(), &MainWindow::SetStatusMark);
+    return remote_->Listen(QHostAddress(address), port, error);
+}
+
 void ScopeApplication::ShowHelp() {
     if (!help_) {
         help_ = new QTextBrowser(main_.get());
@@ -532,6 +563,7 @@ void ScopeApplication::ShowMeasureWindow() {
     if (!measure_) {
         measure_ = new MeasureWindow([this] { return Now(); }, panel_.get());
         new BesidePanelPlacer(measure_, panel_.get(), main_.get());
+        record_->ShowTrendIn(measure_->trendPlot());
     }
     measure_->findChild<BesidePanelPlacer*>()->Show();
 }
@@ -650,6 +682,8 @@ void ScopeApplication::OnWindowClosing() {
     ending_ = true;
     panel_->captureTimer()->stop();
     main_->firstStartTimer()->stop();
+    // A recording ends complete, every row on the disk, before the program does.
+    record_->Stop();
     CloseDeviceOnce();
     QCoreApplication::exit(0);
 }

@@ -20,6 +20,9 @@ class QTextBrowser;
 namespace vireo {
 
 class MeasureWindow;
+class RecordControl;
+class RemoteServer;
+class ScopeRemoteHost;
 class SplashWindow;
 
 // The program's name as the desktop and the window system know it (application name, desktop entry
@@ -40,6 +43,8 @@ public:
     ControlPanel* controlPanel() { return panel_.get(); }
     // The measurement window once the "Measure" menu has opened it, else nullptr.
     MeasureWindow* measureWindow();
+    // The recorder's window side: the Record menu, --record, the indicators and the trend plot.
+    RecordControl* recordControl() { return record_; }
     bool DeviceOpen() const { return deviceOpen_; }
     // True once the program is ending (a window closed, Exit, the third failed probe, a signal).
     bool Ending() const { return ending_; }
@@ -49,6 +54,7 @@ public:
     // ProgramHost
     void RefreshScreens() override;
     void CaptureCompleted() override;
+    void RollSamplesRead(int channel, int count) override;
     void ShowRunState() override;
     void EndProgram() override;
     double Now() override;
@@ -97,6 +103,9 @@ public:
     void ToggleSafeWindow();
     // A waveform file named on the command line, loaded after start-up as Data Load would.
     void LoadWaveformFromCommandLine(const QString& path);
+    // Remote control over SCPI on `address`:`port` (the status bar shows it); false, with the
+    // reason, when it cannot listen.
+    bool StartRemoteControl(const QString& address, quint16 port, QString& error);
 
 private:
     bool ConfirmExit();
@@ -114,6 +123,7 @@ private:
     QPointer<QTextBrowser> help_;
     QPointer<MeasureWindow> measure_;
     ModalAction* toolbarAction_ = new ModalAction(this);
+    RecordControl* record_;
     bool showSplash_;
     bool deviceOpen_ = false;
     bool ending_ = false;
@@ -121,6 +131,9 @@ private:
     SavedPlacement savedPlacement_{};
     // Why "Vireo.ini" could not be used, told at the first-start check.
     std::string configProblem_;
+    // Remote control, when started; the server goes before the host it acts through.
+    std::unique_ptr<ScopeRemoteHost> remoteHost_;
+    std::unique_ptr<RemoteServer> remote_;
 };
 
 }  // namespace vireo

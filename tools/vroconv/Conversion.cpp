@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "acquisition/DerivedSettings.h"
 #include "acquisition/InstrumentState.h"
@@ -43,6 +44,41 @@ std::string RecordCsv(const WaveformRecord& record) {
     ApplyWaveformBuffers(record);
     DeriveSettings();
     return SweepCsv(SweepOf(state));
+}
+
+CaptureStream RecordStream(const WaveformRecord& record) {
+    ResetState();
+    InitTables();
+    ApplyWaveformSettings(record);
+    ApplyWaveformBuffers(record);
+    DeriveSettings();
+    return CaptureOf(state);
+}
+
+std::string FixedRateProblem(const RecordingCsv& recording) {
+    const char* formats = "a sigrok session or a WAV file";
+    if (recording.droppedRows > 0)
+        return std::to_string(recording.droppedRows) + " rows were dropped during the recording, and " +
+               formats + " cannot mark where samples are missing";
+    if (!recording.settingsChanges.empty()) {
+        char when[32];
+        std::snprintf(when, sizeof when, "%.9g", recording.settingsChanges.front());
+        return std::string("the settings changed at ") + when + " s during the recording, and " + formats +
+               " has one sample rate and one scale for all its samples";
+    }
+    for (const StreamColumn& column : recording.layout.columns)
+        if (column.unit != "V")
+            return "\"" + column.name + "\" is in " + column.unit + ", and " + formats + " holds volts only";
+    if (recording.layout.sampleInterval <= 0.0)
+        return std::string(
+                   "its rows are not evenly spaced (measurements, or blocks one after another), "
+                   "and ") +
+               formats + " holds samples at one fixed rate";
+    int64_t hertz = 0;
+    std::string why;
+    if (!WholeSampleRate(recording.layout.sampleInterval, hertz, why)) return why;
+    if (recording.rows.Rows() == 0) return "it holds no rows";
+    return "";
 }
 
 ScreenPictures RenderAsProgram(const WaveformRecord& record, int32_t innerWidth, int32_t innerHeight) {

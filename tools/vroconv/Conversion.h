@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "files/CaptureExport.h"
 #include "files/Export.h"
+#include "files/RecordingCsv.h"
 #include "files/WaveformFile.h"
 
 namespace vireo::vroconv {
@@ -32,5 +34,16 @@ std::string RecordCsv(const WaveformRecord& record);
 // the overview frame, placed as the program's "Export PNG..." places them (ScreensShownFor). The
 // pictures stay valid until the screens are redrawn.
 ScreenPictures RenderAsProgram(const WaveformRecord& record, int32_t innerWidth, int32_t innerHeight);
+
+// The captured record as a stream of samples, as the program's "Export" writes it to a sigrok
+// session or a WAV file right after loading the file: the rows and volts of RecordCsv at the
+// timebase's sample rate. Starts the program state afresh.
+CaptureStream RecordStream(const WaveformRecord& record);
+
+// Why a recording read back from its CSV cannot become a file of samples at one fixed rate (a
+// sigrok session, a WAV file), or "" when it can: rows dropped or settings changed on the way
+// (neither format can mark where), rows that are not evenly spaced (measurements, blocks one after
+// another), values that are not volts, a sample rate that is not a whole number of hertz, no rows.
+std::string FixedRateProblem(const RecordingCsv& recording);
 
 }  // namespace vireo::vroconv

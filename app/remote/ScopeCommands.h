@@ -1,0 +1,29 @@
+// The program's SCPI commands: the common commands, acquisition, timebases, channels, trigger,
+// measurements, waveform transfer and the error queue, as one table of patterns and handlers. The
+// handlers read the program's state and act through the RemoteHost, as the panel does.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "Session.h"
+
+namespace vireo::scpi {
+
+inline constexpr const char* MAKER = "Vireo";
+inline constexpr const char* MODEL = "Vireo DSO";
+inline constexpr const char* SERIAL = "0";
+
+// The table, built once.
+const CommandTable& ScopeCommandTable();
+
+// The settings a start of the program gives (InitTables' settings and display options, acquisition
+// running, averaging off), written into the state; the calibration, the fail-safe check, the screen
+// sizes and the buffers stay. The caller re-applies the settings to the controls.
+void WriteDefaultSettings();
+
+// The text of the reason a measurement reading has no value, in plain ASCII (the window's em
+// dash reads "no edge").
+std::string ReasonText(const char* reason);
+
+}  // namespace vireo::scpi
