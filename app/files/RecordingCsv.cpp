@@ -133,12 +133,17 @@ bool CsvRecordingWriter::Begin(const StreamLayout& layout, std::string& error) {
     }
     columns_ = layout.columns.size();
     std::string header = std::string(FIRST_LINE) + "\n";
-    header += START_PREFIX + OneLine(layout.startTime.empty() ? LocalTimeNow() : layout.startTime, false) + "\n";
+    header +=
+        START_PREFIX + OneLine(layout.startTime.empty() ? LocalTimeNow() : layout.startTime, false) + "\n";
     header += SETTINGS_PREFIX + OneLine(layout.settings, false) + "\n";
     header += TIME_COLUMN;
     for (const StreamColumn& column : layout.columns) {
-        header += "," + OneLine(column.name, true);
-        if (!column.unit.empty()) header += " (" + OneLine(column.unit, true) + ")";
+        header += ',';
+        header += OneLine(column.name, true);
+        if (column.unit.empty()) continue;
+        header += " (";
+        header += OneLine(column.unit, true);
+        header += ')';
     }
     header += "\n";
     // The file's name is made durable with it: a power cut leaves the recording under its name.
@@ -167,7 +172,8 @@ bool CsvRecordingWriter::Append(const std::string& text, bool rows, const Sample
     size_t done = 0;
     int number = 0;
     while (done < text.size()) {
-        const ssize_t wrote = pwrite(fd_, text.data() + done, text.size() - done, bytes_ + static_cast<off_t>(done));
+        const ssize_t wrote =
+            pwrite(fd_, text.data() + done, text.size() - done, bytes_ + static_cast<off_t>(done));
         if (wrote < 0) {
             if (errno == EINTR) continue;
             number = errno;
@@ -187,7 +193,8 @@ bool CsvRecordingWriter::Append(const std::string& text, bool rows, const Sample
         if (kept < done) (void)!ftruncate(fd_, bytes_ + static_cast<off_t>(kept));
     }
     if (rows && chunk) {
-        const auto wholeRows = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(kept), '\n'));
+        const auto wholeRows = static_cast<size_t>(
+            std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(kept), '\n'));
         rows_ += static_cast<int64_t>(wholeRows);
         if (wholeRows > 0) lastTime_ = chunk->times[wholeRows - 1];
     }
@@ -339,14 +346,16 @@ private:
             if (recording_.layout.startTime.empty())
                 recording_.layout.startTime = std::string(line.substr(std::strlen(START_PREFIX)));
         } else if (StartsWith(line, SETTINGS_PREFIX)) {
-            if (!settingsSeen_) recording_.layout.settings = std::string(line.substr(std::strlen(SETTINGS_PREFIX)));
+            if (!settingsSeen_)
+                recording_.layout.settings = std::string(line.substr(std::strlen(SETTINGS_PREFIX)));
             settingsSeen_ = true;
         } else if (StartsWith(line, SETTINGS_AT_PREFIX)) {
             std::string_view rest = line.substr(std::strlen(SETTINGS_AT_PREFIX));
             const size_t end = rest.find(" s:");
             double time = 0.0;
             if (end == std::string_view::npos || !ParseDouble(rest.substr(0, end), time))
-                return Fail(number_, "a settings note without its time (\"# settings at 12.5 s: ...\")", problem);
+                return Fail(number_, "a settings note without its time (\"# settings at 12.5 s: ...\")",
+                            problem);
             recording_.settingsChanges.push_back(time);
         } else if (StartsWith(line, DROPPED_PREFIX)) {
             std::string_view rest = line.substr(std::strlen(DROPPED_PREFIX));
@@ -373,8 +382,11 @@ private:
             const std::string_view field = line.substr(start, comma - start);
             if (first) {
                 if (field != TIME_COLUMN)
-                    return Fail(number_, Quoted(line) + " is neither a comment, a row nor the header line "
-                                         "(which begins with \"time (s)\")", problem);
+                    return Fail(number_,
+                                Quoted(line) +
+                                    " is neither a comment, a row nor the header line "
+                                    "(which begins with \"time (s)\")",
+                                problem);
                 first = false;
             } else {
                 StreamColumn column;
@@ -398,8 +410,10 @@ private:
     bool Row(std::string_view line, FileProblem& problem) {
         const size_t fields = 1 + static_cast<size_t>(std::count(line.begin(), line.end(), ','));
         if (fields != columns_ + 1)
-            return Fail(number_, "a row of " + std::to_string(fields) + " fields where the header names " +
-                                     std::to_string(columns_ + 1), problem);
+            return Fail(number_,
+                        "a row of " + std::to_string(fields) + " fields where the header names " +
+                            std::to_string(columns_ + 1),
+                        problem);
         const size_t valuesBefore = recording_.rows.values.size();
         double time = 0.0;
         size_t start = 0;
@@ -416,7 +430,8 @@ private:
             double value = std::numeric_limits<double>::quiet_NaN();  // an empty field: no value
             if (!text.empty() && !ParseDouble(text, value)) {
                 recording_.rows.values.resize(valuesBefore);
-                return Fail(number_, Quoted(text) + " in column " + std::to_string(field + 1) + " is not a number",
+                return Fail(number_,
+                            Quoted(text) + " in column " + std::to_string(field + 1) + " is not a number",
                             problem);
             }
             recording_.rows.values.push_back(value);

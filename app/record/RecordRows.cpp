@@ -38,8 +38,10 @@ std::string SettingsDescription(const InstrumentState& s) {
     };
     add({"TIME A ", Label(TIMEBASE_LABELS, s.timebaseIndex), "/div"});
     if (IsRollTimebase(s.timebaseIndex)) add({" (roll)"});
-    if (s.channelMode != MODE_B) add({"; CH.A ", Label(volts, s.voltsDivA), "/div ", CouplingText(s.couplingA)});
-    if (s.channelMode != MODE_A) add({"; CH.B ", Label(volts, s.voltsDivB), "/div ", CouplingText(s.couplingB)});
+    if (s.channelMode != MODE_B)
+        add({"; CH.A ", Label(volts, s.voltsDivA), "/div ", CouplingText(s.couplingA)});
+    if (s.channelMode != MODE_A)
+        add({"; CH.B ", Label(volts, s.voltsDivB), "/div ", CouplingText(s.couplingB)});
     if (s.channelMode == MODE_ADD) add({"; ADD"});
     if (s.channelMode == MODE_SUB) add({"; SUB"});
     if (s.channelMode == MODE_XY) add({"; X-Y"});

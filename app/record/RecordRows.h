@@ -71,7 +71,8 @@ private:
             const bool hasA = held_[0] > 0, hasB = held_[1] > 0;
             if (!hasA && !hasB) return;
             if (!(hasA && hasB) && !all) return;
-            Row row{0.0, {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()}};
+            Row row{0.0,
+                    {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()}};
             if (hasA && hasB) {
                 const RollSample& a = Front(0);
                 const RollSample& b = Front(1);
@@ -111,7 +112,9 @@ private:
 // is kept as it came.
 class TrendPoints {
 public:
-    explicit TrendPoints(size_t capacity = 4096) : capacity_(capacity < 8 ? 8 : capacity) { points_.reserve(capacity_); }
+    explicit TrendPoints(size_t capacity = 4096) : capacity_(capacity < 8 ? 8 : capacity) {
+        points_.reserve(capacity_);
+    }
     void Add(double time, double value);
     void Clear() { points_.clear(); }
     const std::vector<TrendPoint>& Points() const { return points_; }

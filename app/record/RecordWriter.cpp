@@ -23,11 +23,13 @@ int64_t FreeBytes(const std::string& path) {
 }  // namespace
 
 RecordWriter::RecordWriter(std::unique_ptr<CsvRecordingWriter> file, std::string path, size_t chunks,
-                           size_t rowsPerChunk, size_t columns, int64_t sizeLimit)
+                           size_t rowsPerChunk, size_t columns, int64_t sizeLimit,
+                           std::function<void(RecordChunk&)> prepare)
     : file_(std::move(file)),
       path_(std::move(path)),
       rowsPerChunk_(rowsPerChunk),
       sizeLimit_(sizeLimit),
+      prepare_(std::move(prepare)),
       columns_(columns) {
     constexpr size_t MADE_AT_START = 16;
     chunks = std::max<size_t>(chunks, 1);
@@ -78,6 +80,7 @@ RecordChunk* RecordWriter::Acquire() {
 void RecordWriter::Release(RecordChunk* chunk) {
     chunk->droppedBefore = 0;
     chunk->settingsBefore = false;
+    chunk->measured = chunk->measurementRow = false;
     chunk->rows.Clear();
     std::lock_guard<std::mutex> lock(mutex_);
     free_.push_back(chunk);
@@ -168,7 +171,8 @@ void RecordWriter::MakeDurable() {
 }
 
 void RecordWriter::Run() {
-    const auto durableEvery = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(DURABLE_SECONDS));
+    const auto durableEvery =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(DURABLE_SECONDS));
     auto lastSync = Clock::now();
     bool unsynced = false;
     for (;;) {
@@ -192,6 +196,7 @@ void RecordWriter::Run() {
         if (chunk) {
             // After a failure or the size limit the queue is only emptied.
             if (writing) {
+                if (prepare_) prepare_(*chunk);
                 Write(*chunk);
                 unsynced = true;
             }
@@ -200,7 +205,8 @@ void RecordWriter::Run() {
         if (finishing) break;
         const auto now = Clock::now();
         if (now - lastSync >= durableEvery) {
-            if (unsynced && Healthy()) MakeDurable();
+            if (unsynced && Healthy())
+                MakeDurable();
             else {
                 const int64_t freeBytes = FreeBytes(path_);
                 std::lock_guard<std::mutex> lock(mutex_);

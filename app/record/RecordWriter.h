@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "files/RecordingCsv.h"
+#include "measure/Averaging.h"
+#include "measure/Sweep.h"
 
 namespace vireo {
 
@@ -33,6 +36,13 @@ struct RecordChunk {
     double settingsAt = 0.0;
     std::string settings;
     SampleChunk rows;
+    // A capture to be measured on the writer thread (the trend, rows of measurements), with the
+    // sweep as the screens showed it; `measurementRow`: and a row of its measurements.
+    bool measured = false;
+    bool measurementRow = false;
+    double measuredAt = 0.0;
+    MeasuredSettings measuredSettings;
+    std::unique_ptr<Sweep> sweep;  // made the first time the chunk carries one
 };
 
 // What the file holds, as the writer thread last saw it.
@@ -53,8 +63,10 @@ struct RecordProgress {
 class RecordWriter {
 public:
     // `chunks` chunks of `rowsPerChunk` rows of `columns` values each, made now.
-    RecordWriter(std::unique_ptr<CsvRecordingWriter> file, std::string path, size_t chunks, size_t rowsPerChunk,
-                 size_t columns, int64_t sizeLimit);
+    // `prepare` runs on the writer thread before each chunk is written (it may add rows).
+    RecordWriter(std::unique_ptr<CsvRecordingWriter> file, std::string path, size_t chunks,
+                 size_t rowsPerChunk, size_t columns, int64_t sizeLimit,
+                 std::function<void(RecordChunk&)> prepare);
     ~RecordWriter();  // finishes the file (Finish) if it still runs
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
@@ -91,6 +103,7 @@ private:
     std::string path_;
     size_t rowsPerChunk_;
     int64_t sizeLimit_;
+    std::function<void(RecordChunk&)> prepare_;
     std::vector<std::unique_ptr<RecordChunk>> pool_;
 
     mutable std::mutex mutex_;

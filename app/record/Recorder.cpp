@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "RecordRows.h"
 #include "RecordWriter.h"
@@ -52,9 +53,9 @@ struct Recorder::Impl {
     RecordProgress final;  // once the writer is gone
 
     std::vector<StreamColumn> columns;
-    int channelColumn[2] = {-1, -1};  // samples: the column of channel A and B, -1 none
-    std::vector<std::string> rowCaptions;  // measurements: the window's rows as last mapped
-    std::vector<int> rowOfColumn;          // measurements: each column's row, -1 none
+    int channelColumn[2] = {-1, -1};       // samples: the column of channel A and B, -1 none
+    std::vector<std::string> rowCaptions;  // measurements: the window's rows as last mapped (writer)
+    std::vector<int> rowOfColumn;          // measurements: each column's row, -1 none (writer)
     std::vector<double> values;            // one row's values
 
     SettingsKey settingsKey;
@@ -69,7 +70,10 @@ struct Recorder::Impl {
     RollPairer pairer;
     std::array<RollSample, ROLL_LENGTH> rollSamples{};
 
+    // The writer thread's: the measurement window's rows of the captures, and their mapping.
     MeasurementStatistics statistics;
+    // Shared with the window's timer.
+    mutable std::mutex trendMutex;
     TrendPoints trend;
     std::string trendCaption;
     std::vector<StreamColumn> trendChoices;
@@ -82,23 +86,29 @@ struct Recorder::Impl {
         droppedTotal += rows;
     }
 
+    // The chunk being filled, taken from the pool with the notes due before it; nullptr (and the
+    // rows counted as dropped from `time` on) when the queue is full.
+    bool OpenChunk() {
+        if (open) return true;
+        open = writer->Acquire();
+        if (!open) return false;
+        if (droppedPending > 0) {
+            open->droppedBefore = droppedPending;
+            open->droppedAt = droppedAt;
+            droppedPending = 0;
+        }
+        if (settingsPending) {
+            open->settingsBefore = true;
+            open->settingsAt = settingsAt;
+            open->settings = settings;
+            settingsPending = false;
+        }
+        return true;
+    }
+
     void AddRow(double time, const double* rowValues) {
         if (open && open->rows.Rows() >= writer->RowsPerChunk()) SubmitOpen();
-        if (!open) {
-            open = writer->Acquire();
-            if (!open) return Drop(time, 1);
-            if (droppedPending > 0) {
-                open->droppedBefore = droppedPending;
-                open->droppedAt = droppedAt;
-                droppedPending = 0;
-            }
-            if (settingsPending) {
-                open->settingsBefore = true;
-                open->settingsAt = settingsAt;
-                open->settings = settings;
-                settingsPending = false;
-            }
-        }
+        if (!OpenChunk()) return Drop(time, 1);
         open->rows.times.push_back(time);
         open->rows.values.insert(open->rows.values.end(), rowValues, rowValues + columns.size());
     }
@@ -112,7 +122,8 @@ struct Recorder::Impl {
     void RollRow(const RollPairer::Row& row) {
         for (double& value : values) value = NO_VALUE;
         for (int channel = 0; channel < 2; ++channel)
-            if (channelColumn[channel] >= 0) values[static_cast<size_t>(channelColumn[channel])] = row.volts[channel];
+            if (channelColumn[channel] >= 0)
+                values[static_cast<size_t>(channelColumn[channel])] = row.volts[channel];
         AddRow(row.time, values.data());
     }
 
@@ -132,12 +143,53 @@ struct Recorder::Impl {
             }
             AddRow(time + i * sweep.sampleTime, values.data());
         }
+    }
+
+    // A capture (or a roll refresh) as the measurement window takes it, handed to the writer
+    // thread with the chunk being filled: it measures the sweep there for the trend and, when a row
+    // of measurements is due, the row.
+    void Measured(const InstrumentState& s, const Sweep& sweep, double now) {
+        bool row = options.what == RecordWhat::Measurements;
+        if (options.what == RecordWhat::MeasurementsEvery && now >= nextMeasurement) {
+            row = true;
+            nextMeasurement += options.everySeconds;
+            if (nextMeasurement <= now) nextMeasurement = now + options.everySeconds;
+        }
+        if (!OpenChunk()) {
+            if (row) Drop(now - start, 1);
+            return;
+        }
+        open->measured = true;
+        open->measurementRow = row;
+        open->measuredAt = now - start;
+        open->measuredSettings = MeasuredSettings::Of(s);
+        if (!open->sweep) open->sweep = std::make_unique<Sweep>();
+        *open->sweep = sweep;
         SubmitOpen();
     }
 
-    // The measurement window's rows of the last capture into the recording's columns, by caption.
-    void MeasurementRow(double time) {
+    // --- on the writer thread ---------------------------------------------------------------------
+
+    void Measure(RecordChunk& chunk) {
+        if (!chunk.measured) return;
+        statistics.Add(vireo::Measure(*chunk.sweep), chunk.measuredSettings);
         const std::vector<StatisticsRow>& rows = statistics.Rows();
+        {
+            std::lock_guard<std::mutex> lock(trendMutex);
+            bool same = rows.size() == trendChoices.size();
+            for (size_t i = 0; same && i < rows.size(); ++i) same = rows[i].caption == trendChoices[i].name;
+            if (!same) {
+                trendChoices.clear();
+                for (const StatisticsRow& row : rows)
+                    trendChoices.push_back({row.caption, UnitSymbol(row.unit)});
+            }
+            double value = NO_VALUE;
+            for (const StatisticsRow& row : rows)
+                if (row.caption == trendCaption && row.current.HasValue()) value = row.current.value;
+            trend.Add(chunk.measuredAt, value);
+        }
+        if (!chunk.measurementRow) return;
+        // The window's rows into the recording's columns, by caption.
         bool same = rows.size() == rowCaptions.size();
         for (size_t i = 0; same && i < rows.size(); ++i) same = rows[i].caption == rowCaptions[i];
         if (!same) {
@@ -149,37 +201,12 @@ struct Recorder::Impl {
                     if (rows[r].caption == columns[c].name) rowOfColumn[c] = static_cast<int>(r);
             }
         }
+        chunk.rows.times.push_back(chunk.measuredAt);
         for (size_t c = 0; c < columns.size(); ++c) {
             const int r = rowOfColumn[c];
-            values[c] = r >= 0 && rows[static_cast<size_t>(r)].current.HasValue()
-                            ? rows[static_cast<size_t>(r)].current.value
-                            : NO_VALUE;
-        }
-        AddRow(time, values.data());
-        SubmitOpen();
-    }
-
-    // A capture (or a roll refresh) as the measurement window takes it: the trend, and the rows
-    // of measurements.
-    void Measured(const InstrumentState& s, const Sweep& sweep, double now) {
-        statistics.Add(Measure(sweep), MeasuredSettings::Of(s));
-        const std::vector<StatisticsRow>& rows = statistics.Rows();
-        bool same = rows.size() == trendChoices.size();
-        for (size_t i = 0; same && i < rows.size(); ++i) same = rows[i].caption == trendChoices[i].name;
-        if (!same) {
-            trendChoices.clear();
-            for (const StatisticsRow& row : rows) trendChoices.push_back({row.caption, UnitSymbol(row.unit)});
-        }
-        double value = NO_VALUE;
-        for (const StatisticsRow& row : rows)
-            if (row.caption == trendCaption && row.current.HasValue()) value = row.current.value;
-        trend.Add(now - start, value);
-        if (options.what == RecordWhat::Measurements) {
-            MeasurementRow(now - start);
-        } else if (options.what == RecordWhat::MeasurementsEvery && now >= nextMeasurement) {
-            MeasurementRow(now - start);
-            nextMeasurement += options.everySeconds;
-            if (nextMeasurement <= now) nextMeasurement = now + options.everySeconds;
+            chunk.rows.values.push_back(r >= 0 && rows[static_cast<size_t>(r)].current.HasValue()
+                                            ? rows[static_cast<size_t>(r)].current.value
+                                            : NO_VALUE);
         }
     }
 
@@ -260,9 +287,11 @@ struct Recorder::Impl {
                    " (" + p.error + ")";
         }
         switch (reason) {
-            case EndReason::Duration: return "Stopped after " + Seconds(options.stopAfterSeconds) + ", the time limit. " + Saved(p);
+            case EndReason::Duration:
+                return "Stopped after " + Seconds(options.stopAfterSeconds) + ", the time limit. " + Saved(p);
             case EndReason::Size:
-                return "Stopped at " + std::to_string(options.stopAfterBytes) + " bytes, the size limit. " + Saved(p);
+                return "Stopped at " + std::to_string(options.stopAfterBytes) + " bytes, the size limit. " +
+                       Saved(p);
             default: return "Recording stopped after " + Seconds(elapsed) + ". " + Saved(p);
         }
     }
@@ -301,8 +330,10 @@ bool Recorder::Start(const RecordOptions& options, const InstrumentState& s, dou
     std::vector<StreamColumn> choices;
     for (const StatisticsRow& row : first.Rows()) choices.push_back({row.caption, UnitSymbol(row.unit)});
     if (options.what == RecordWhat::Samples) {
-        if (sweep.a.shown) channelColumn[0] = static_cast<int>(columns.size()), columns.push_back({"CH.A", "V"});
-        if (sweep.b.shown) channelColumn[1] = static_cast<int>(columns.size()), columns.push_back({"CH.B", "V"});
+        if (sweep.a.shown)
+            channelColumn[0] = static_cast<int>(columns.size()), columns.push_back({"CH.A", "V"});
+        if (sweep.b.shown)
+            channelColumn[1] = static_cast<int>(columns.size()), columns.push_back({"CH.B", "V"});
         if (columns.empty()) {
             error = "no channel is shown, so there is nothing to record";
             return false;
@@ -317,22 +348,31 @@ bool Recorder::Start(const RecordOptions& options, const InstrumentState& s, dou
     layout.settings = SettingsDescription(s);
     const size_t chunks = options.queueChunks > 0 ? options.queueChunks : DEFAULT_QUEUE_CHUNKS;
     const size_t rowsPerChunk = options.what == RecordWhat::Samples ? ROLL_LENGTH : 1;
-    auto writer = std::make_unique<RecordWriter>(std::make_unique<CsvRecordingWriter>(options.path, options.existing),
-                                                 options.path, chunks, rowsPerChunk, columns.size(),
-                                                 options.stopAfterBytes);
+    auto writer = std::make_unique<RecordWriter>(
+        std::make_unique<CsvRecordingWriter>(options.path, options.existing), options.path, chunks,
+        rowsPerChunk, columns.size(), options.stopAfterBytes, [&r](RecordChunk& chunk) { r.Measure(chunk); });
+    r.options = options;
+    r.columns = columns;
+    r.rowCaptions.clear();
+    r.rowOfColumn.assign(r.columns.size(), -1);
+    r.statistics = MeasurementStatistics{};
+    {
+        std::lock_guard<std::mutex> lock(r.trendMutex);
+        r.trend.Clear();
+        r.trendChoices = std::move(choices);
+        bool known = false;
+        for (const StreamColumn& choice : r.trendChoices) known = known || choice.name == r.trendCaption;
+        if (!known) r.trendCaption = r.trendChoices.empty() ? "" : r.trendChoices.front().name;
+    }
     if (!writer->Start(layout, error)) return false;
 
-    r.options = options;
     r.writer = std::move(writer);
     r.final = {};
     r.started = r.active = true;
     r.start = r.latest = r.endedAt = now;
     r.reason = EndReason::User;
-    r.columns = std::move(columns);
     r.channelColumn[0] = channelColumn[0];
     r.channelColumn[1] = channelColumn[1];
-    r.rowCaptions.clear();
-    r.rowOfColumn.assign(r.columns.size(), -1);
     r.values.assign(r.columns.size(), NO_VALUE);
     r.settingsKey = SettingsKey::Of(s);
     r.settings = layout.settings;
@@ -340,12 +380,6 @@ bool Recorder::Start(const RecordOptions& options, const InstrumentState& s, dou
     r.droppedPending = r.droppedTotal = 0;
     r.nextMeasurement = now;
     r.pairer = RollPairer{};
-    r.statistics = MeasurementStatistics{};
-    r.trend.Clear();
-    r.trendChoices = std::move(choices);
-    bool known = false;
-    for (const StreamColumn& choice : r.trendChoices) known = known || choice.name == r.trendCaption;
-    if (!known) r.trendCaption = r.trendChoices.empty() ? "" : r.trendChoices.front().name;
     return true;
 }
 
@@ -359,6 +393,7 @@ void Recorder::CaptureCompleted(const InstrumentState& s, double now) {
     const Sweep sweep = SweepOf(s);
     if (r.options.what == RecordWhat::Samples && !sweep.roll) r.BlockRows(sweep, now - r.start);
     r.Measured(s, sweep, now);
+    r.SubmitOpen();
 }
 
 void Recorder::RollSamplesRead(const InstrumentState& s, int channel, int count, double now) {
@@ -383,11 +418,13 @@ void Recorder::RollSamplesRead(const InstrumentState& s, int channel, int count,
             // Entries not read since the trace started, and samples due before the recording
             // began, are not the recording's.
             if (entry < read.first || time < 0.0) continue;
-            r.rollSamples[static_cast<size_t>(taken++)] = {time, read.Volts(read.levels[static_cast<size_t>(entry)])};
+            r.rollSamples[static_cast<size_t>(taken++)] = {
+                time, read.Volts(read.levels[static_cast<size_t>(entry)])};
         }
         const bool pairing = r.channelColumn[0] >= 0 && r.channelColumn[1] >= 0 && s.channelMode == MODE_AB;
         if (pairing) {
-            r.pairer.Add(channel, r.rollSamples.data(), taken, step, [&r](const RollPairer::Row& row) { r.RollRow(row); });
+            r.pairer.Add(channel, r.rollSamples.data(), taken, step,
+                         [&r](const RollPairer::Row& row) { r.RollRow(row); });
         } else {
             r.FlushPairer();
             for (int j = 0; j < taken; ++j) {
@@ -396,10 +433,10 @@ void Recorder::RollSamplesRead(const InstrumentState& s, int channel, int count,
                 r.RollRow(row);
             }
         }
-        r.SubmitOpen();
     }
     // The screens are redrawn after each read, with both channels after channel B's.
     if (s.channelMode != MODE_AB || channel == 1) r.Measured(s, sweep, now);
+    r.SubmitOpen();
 }
 
 void Recorder::SettingsApplied(const InstrumentState& s, double now) {
@@ -457,11 +494,13 @@ double Recorder::WriterCpuSeconds() const {
 }
 
 std::vector<StreamColumn> Recorder::TrendChoices() const {
+    std::lock_guard<std::mutex> lock(impl_->trendMutex);
     return impl_->trendChoices;
 }
 
 void Recorder::ChooseTrend(size_t choice) {
     Impl& r = *impl_;
+    std::lock_guard<std::mutex> lock(r.trendMutex);
     if (choice >= r.trendChoices.size()) return;
     r.trendCaption = r.trendChoices[choice].name;
     r.trend.Clear();
@@ -469,12 +508,14 @@ void Recorder::ChooseTrend(size_t choice) {
 
 size_t Recorder::TrendChoice() const {
     const Impl& r = *impl_;
+    std::lock_guard<std::mutex> lock(r.trendMutex);
     for (size_t i = 0; i < r.trendChoices.size(); ++i)
         if (r.trendChoices[i].name == r.trendCaption) return i;
     return 0;
 }
 
 std::vector<TrendPoint> Recorder::Trend() const {
+    std::lock_guard<std::mutex> lock(impl_->trendMutex);
     return impl_->trend.Points();
 }
 

@@ -25,7 +25,7 @@ struct RecordOptions {
     std::string path;
     ExistingFile existing = ExistingFile::Refuse;
     RecordWhat what = RecordWhat::Samples;
-    double everySeconds = 1.0;   // MeasurementsEvery only
+    double everySeconds = 1.0;      // MeasurementsEvery only
     double stopAfterSeconds = 0.0;  // 0: no limit but the disk
     int64_t stopAfterBytes = 0;     // 0: no limit but the disk
     // Chunks the queue to the disk holds (one a block, a roll read or a row of measurements); rows
@@ -37,11 +37,11 @@ struct RecorderStatus {
     enum class Phase { Idle, Recording, Finished, Failed };
     Phase phase = Phase::Idle;
     double elapsedSeconds = 0.0;
-    int64_t rowsWritten = 0;    // on disk
-    int64_t bytesWritten = 0;   // on disk, whole lines
-    int64_t rowsDurable = 0;    // of those, made durable (synced at least twice a second)
-    int64_t freeBytes = -1;     // on the recording's file system; -1 unknown
-    int64_t droppedRows = 0;    // lost to a full queue, each loss marked in the file
+    int64_t rowsWritten = 0;   // on disk
+    int64_t bytesWritten = 0;  // on disk, whole lines
+    int64_t rowsDurable = 0;   // of those, made durable (synced at least twice a second)
+    int64_t freeBytes = -1;    // on the recording's file system; -1 unknown
+    int64_t droppedRows = 0;   // lost to a full queue, each loss marked in the file
     // Why the recording ended ("Disk full: ...", "Stopped after 2 h"), with how much was saved.
     std::string message;
 };

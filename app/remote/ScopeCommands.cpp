@@ -352,9 +352,10 @@ void MeasureHandlers(CommandTable& t) {
                 ReplyOf(c.session, trace[quantity], 1.0, trace.shown ? nullptr : CHANNEL_REASONS[channel]));
         });
     }
-    for (const auto& [pattern, quantity] : {std::pair{":MEASure:DELay?", PairQuantity::Delay},
-                                            std::pair{":MEASure:PHASe?", PairQuantity::Phase}}) {
-        t.Add(pattern, [quantity](Call& c) {
+    for (const auto& pair : {std::pair{":MEASure:DELay?", PairQuantity::Delay},
+                             std::pair{":MEASure:PHASe?", PairQuantity::Phase}}) {
+        const PairQuantity quantity = pair.second;
+        t.Add(pair.first, [quantity](Call& c) {
             int from = 0, to = 1;
             if (c.parameters.size() == 1 || c.parameters.size() > 2) {
                 c.session.Fail(c.parameters.size() == 1 ? MISSING_PARAMETER : PARAMETER_NOT_ALLOWED);

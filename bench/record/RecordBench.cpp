@@ -114,17 +114,22 @@ int main(int argc, char** argv) {
     char runtime[] = "/tmp/vireo-bench-run-XXXXXX";
     if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
     setenv("VIREO_SIM_CONTROL", "off", 1);
-    const int status = vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
-        reporter.PrintRatio("capture cycle at 100 captures/s, recording every block / not recording",
-                            "CapturesRecordingEveryBlock", "CapturesWithoutRecording", vireo::bench::AtMost(1.10));
-        double value = 0.0;
-        if (reporter.Counter("CapturesRecordingEveryBlock", "dropped rows", value))
-            vireo::bench::PrintFigure("rows dropped while recording every block", value, vireo::bench::AtMost(0));
-        if (reporter.Counter("CapturesRecordingEveryBlock", "rows / captures x 500", value))
-            vireo::bench::PrintFigure("rows in the file / captures x 500", value, vireo::bench::AtLeast(1));
-        if (reporter.Counter("CapturesRecordingEveryBlock", "writer CPU share", value))
-            vireo::bench::PrintFigure("recording's writer thread, share of one core", value, vireo::bench::AtMost(0.10));
-    });
+    const int status =
+        vireo::bench::RunWithRatios(argc, argv, [](const vireo::bench::RatioReporter& reporter) {
+            reporter.PrintRatio("capture cycle at 100 captures/s, recording every block / not recording",
+                                "CapturesRecordingEveryBlock", "CapturesWithoutRecording",
+                                vireo::bench::AtMost(1.10));
+            double value = 0.0;
+            if (reporter.Counter("CapturesRecordingEveryBlock", "dropped rows", value))
+                vireo::bench::PrintFigure("rows dropped while recording every block", value,
+                                          vireo::bench::AtMost(0));
+            if (reporter.Counter("CapturesRecordingEveryBlock", "rows / captures x 500", value))
+                vireo::bench::PrintFigure("rows in the file / captures x 500", value,
+                                          vireo::bench::AtLeast(1));
+            if (reporter.Counter("CapturesRecordingEveryBlock", "writer CPU share", value))
+                vireo::bench::PrintFigure("recording's writer thread, share of one core", value,
+                                          vireo::bench::AtMost(0.10));
+        });
     std::error_code ignored;
     std::filesystem::remove_all(runtime, ignored);
     return status;

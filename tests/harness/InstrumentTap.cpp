@@ -181,6 +181,7 @@ void OnBlockSample(int channel, uint8_t reply) {
     if (index == OVERVIEW_SAMPLES - 1) {
         t.blockMean[channel] = static_cast<double>(d.overviewSum[channel]) / OVERVIEW_SAMPLES;
         t.blocksRead[channel] += 1;
+        t.blockLastRead[channel] = Now();
     }
 }
 

@@ -44,6 +44,7 @@ struct TapCounters {
     // Per channel: blocks read, and the mean of the latest block's overview samples (0..499).
     int64_t blocksRead[TAP_CHANNELS];
     double blockMean[TAP_CHANNELS];
+    double blockLastRead[TAP_CHANNELS];  // when the latest block of each channel was read
 };
 
 // A consistent copy of `shared` (written by another process under the sequence protocol).

@@ -17,6 +17,7 @@
 
 #include "ProgramFixture.h"
 #include "ScopeControls.h"
+#include "SampleClients.h"
 #include "files/RecordingCsv.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr uint16_t MODIFIER_CONTROL = 4;  // ControlMask
 constexpr const char* MAIN_TITLE = "PC BASED DIGITAL STORAGE OSCILLOSCOPE VIREO";
 constexpr const char* PANEL_TITLE = "Control";
 constexpr const char* EXPORT_TITLE = "Export CSV";
+constexpr const char* EXPORT_SIGROK_TITLE = "Export sigrok session";
+constexpr const char* EXPORT_WAV_TITLE = "Export WAV";
 constexpr const char* RECORD_DIALOG_TITLE = "Record";
 constexpr const char* RECORD_FILE_TITLE = "Record to file";
 constexpr int SWEEP_SAMPLES = 500;  // a block's sweep, and the roll trace
@@ -50,6 +53,11 @@ constexpr int VOLTS_A_X_TWIPS = 0 + 120 + 300;
 constexpr int VOLTS_A_Y_TWIPS = 3720 + 840 + 150;
 constexpr uint32_t KEYSYM_HOME = 0xFF50;
 constexpr uint32_t KEYSYM_DOWN = 0xFF54;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 bool ReadRecording(const fs::path& path, vireo::RecordingCsv& recording, std::string* why = nullptr) {
     vireo::FileProblem problem;
@@ -406,6 +414,52 @@ TEST_F(ProgramRecordTest, TheRunMenuStartsAndStopsARecordingMarkedOnBothWindows)
     ASSERT_TRUE(ReadRecording(recorded, recording));
     EXPECT_EQ(recording.rows.Rows(), rows);
     EXPECT_TRUE(program->Running());
+}
+
+// File > Export sigrok session... and Export WAV... write the capture the screens hold, as the real
+// sigrok-cli and sox read them: the values of the program's own Export CSV, at the capture's rate.
+TEST_F(ProgramRecordTest, TheFileMenuExportsTheCaptureShownForSigrokAndSox) {
+    ASSERT_TRUE(program->Start(""));
+    ASSERT_TRUE(program->WaitForBlocks(FIRST_BLOCKS, START_SECONDS)) << "no captures";
+    ASSERT_TRUE(SwitchChannelBOn(*x));
+    ASSERT_TRUE(program->WaitForBlocks(program->Counters().blocksAcknowledged + 4, START_SECONDS));
+    ASSERT_NO_FATAL_FAILURE(StopAndEnd());
+
+    const fs::path csv = program->Folder() / "shown.csv";
+    const fs::path session = program->Folder() / "night run.sr";
+    const fs::path wav = program->Folder() / "night run.wav";
+    ASSERT_NO_FATAL_FAILURE(ExportCsv(csv));
+    ASSERT_NO_FATAL_FAILURE(MenuItem('f', 'i'));
+    ASSERT_NO_FATAL_FAILURE(AnswerDialog(EXPORT_SIGROK_TITLE, session.string()));
+    ASSERT_NO_FATAL_FAILURE(MenuItem('f', 'w'));
+    ASSERT_NO_FATAL_FAILURE(AnswerDialog(EXPORT_WAV_TITLE, wav.string()));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(session) && fs::exists(wav); }, WINDOW_SECONDS))
+        << "nothing exported";
+    ASSERT_EQ(program->Terminate(WINDOW_SECONDS), 0);
+
+    const vireo::test::CsvColumns shown = vireo::test::ReadCsvColumns(ReadText(csv));
+    ASSERT_EQ(shown.names, (std::vector<std::string>{"time", "CH.A", "CH.B"}));
+    const double interval = shown.columns[0].at(1) - shown.columns[0].at(0);
+    const long long rate = std::llround(1.0 / interval);
+    for (const fs::path& file : {session, wav}) {
+        SCOPED_TRACE(file.filename().string());
+        const vireo::test::SigrokView read = vireo::test::SigrokRead(file.string());
+        EXPECT_EQ(read.samplerate, rate);
+        // A session names its channels; a WAV file has numbered ones.
+        const std::vector<std::string> names =
+            file == session ? std::vector<std::string>{"CH.A", "CH.B"} : std::vector<std::string>{"CH1", "CH2"};
+        ASSERT_EQ(read.channels, names);
+        for (size_t c = 0; c < names.size(); ++c) {
+            const std::vector<double>& values = read.values.at(names[c]);
+            const std::vector<double>& volts = shown.columns[c + 1];
+            ASSERT_EQ(values.size(), volts.size());
+            for (size_t i = 0; i < values.size(); ++i)
+                ASSERT_NEAR(values[i], volts[i], vireo::test::PrintedTolerance(volts[i])) << names[c] << " " << i;
+        }
+    }
+    const std::map<std::string, std::string> sox = vireo::test::SoxInfo(wav.string());
+    EXPECT_EQ(sox.at("Channels"), "2");
+    EXPECT_EQ(sox.at("Sample Encoding"), "32-bit Floating Point PCM");
 }
 
 TEST_F(ProgramRecordTest, TheCommandLineNeverRecordsOverAFile) {

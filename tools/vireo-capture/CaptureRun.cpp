@@ -24,6 +24,7 @@
 #include "display/Screens.h"
 #include "files/ConfigFile.h"
 #include "measure/MeasureStatistics.h"
+#include "record/RecordRows.h"
 #include "ui/ControlActions.h"
 #include "ui/SettingsSync.h"
 #include "ui/WindowLayout.h"
@@ -48,19 +49,7 @@ double Seconds(Clock::time_point t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-const char* UnitSymbol(Unit unit) {
-    switch (unit) {
-        case Unit::Hertz: return "Hz";
-        case Unit::Seconds: return "s";
-        case Unit::Volts: return "V";
-        case Unit::Percent: return "%";
-        case Unit::Degrees: return "deg";
-    }
-    return "";
-}
-
-// Numbers as the recording CSV writes them: "." whatever the locale, as few digits as tell the
-// value exactly.
+// Numbers on standard output: "." whatever the locale, as few digits as tell the value exactly.
 std::string Number(double value) {
     char text[32];
     const auto [end, problem] = std::to_chars(text, text + sizeof text, value);

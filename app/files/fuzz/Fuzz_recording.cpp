@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!std::isfinite(time)) __builtin_trap();
     if (recording.droppedRows < 0 || !(recording.layout.sampleInterval >= 0.0)) __builtin_trap();
     RecordingCsv again;
-    if (!ParseRecordingCsv(text, again, problem) || again.rows.times != recording.rows.times) __builtin_trap();
+    if (!ParseRecordingCsv(text, again, problem) || again.rows.times != recording.rows.times)
+        __builtin_trap();
     return 0;
 }

@@ -1,5 +1,5 @@
-// Temporary folders, whole files, small disks mounted for a test, and the volts as the CSV keeps
-// them, for the recorder's tests.
+// Small disks mounted for a test and the volts as the CSV keeps them, for the recorder's tests;
+// temporary folders and whole files as the file tests have them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,38 +13,9 @@
 #include <sstream>
 #include <string>
 
+#include "FileTestSupport.h"
+
 namespace vireo::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vireo-record-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteWhole(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A value as the CSV export and the recording write it (six significant digits), read back.
 inline double ExportedVolts(double volts) {
@@ -79,7 +50,8 @@ public:
             disk.why_ = "mounting needs root";
             return disk;
         }
-        if (!Run("mount -t tmpfs -o size=" + size + " vireo-test '" + disk.folder_.path() + "'", &disk.why_)) return disk;
+        if (!Run("mount -t tmpfs -o size=" + size + " vireo-test '" + disk.folder_.path() + "'", &disk.why_))
+            return disk;
         disk.mounted_ = true;
         return disk;
     }
@@ -91,18 +63,24 @@ public:
         }
         disk.image_ = disk.folder_.path() + ".img";
         std::string loop;
-        if (!Run("truncate -s " + size + " '" + disk.image_ + "' && mkfs.ext4 -q '" + disk.image_ + "'", &disk.why_) ||
+        if (!Run("truncate -s " + size + " '" + disk.image_ + "' && mkfs.ext4 -q '" + disk.image_ + "'",
+                 &disk.why_) ||
             !Run("losetup --find --show '" + disk.image_ + "'", &loop))
             return disk;
         while (!loop.empty() && (loop.back() == '\n' || loop.back() == ' ')) loop.pop_back();
         disk.loop_ = loop;
-        if (!Run("mount -o errors=remount-ro '" + loop + "' '" + disk.folder_.path() + "'", &disk.why_)) return disk;
+        if (!Run("mount -o errors=remount-ro '" + loop + "' '" + disk.folder_.path() + "'", &disk.why_))
+            return disk;
         disk.mounted_ = true;
         return disk;
     }
     MountedDisk(MountedDisk&& other) noexcept
-        : folder_(std::move(other.folder_)), image_(std::move(other.image_)), loop_(std::move(other.loop_)),
-          mounted_(other.mounted_), frozen_(other.frozen_), why_(std::move(other.why_)) {
+        : folder_(std::move(other.folder_)),
+          image_(std::move(other.image_)),
+          loop_(std::move(other.loop_)),
+          mounted_(other.mounted_),
+          frozen_(other.frozen_),
+          why_(std::move(other.why_)) {
         other.mounted_ = other.frozen_ = false;
         other.loop_.clear();
         other.image_.clear();
@@ -141,7 +119,8 @@ private:
     MountedDisk() = default;
     void Unmount() {
         // A file the recorder still holds keeps the mount busy only until it is closed.
-        for (int attempt = 0; attempt < 100 && umount2(folder_.path().c_str(), 0) != 0; ++attempt) usleep(50000);
+        for (int attempt = 0; attempt < 100 && umount2(folder_.path().c_str(), 0) != 0; ++attempt)
+            usleep(50000);
         umount2(folder_.path().c_str(), MNT_DETACH);
         mounted_ = false;
     }

@@ -59,7 +59,8 @@ protected:
             const Sweep sweep = SweepOf(s);
             for (size_t i = 0; i < SAMPLES_PER_SCREEN; i += 61) {
                 const size_t row = first + i;
-                ASSERT_NEAR(read.rows.times[row], n * CAPTURE_SPACING + static_cast<double>(i) * sweep.sampleTime, 1e-9);
+                ASSERT_NEAR(read.rows.times[row],
+                            n * CAPTURE_SPACING + static_cast<double>(i) * sweep.sampleTime, 1e-9);
                 ASSERT_EQ(read.rows.values[2 * row], ExportedVolts(sweep.a.Volts(sweep.a.levels[i])));
                 ASSERT_EQ(read.rows.values[2 * row + 1], ExportedVolts(sweep.b.Volts(sweep.b.levels[i])));
             }
@@ -83,7 +84,8 @@ TEST_F(RecorderDiskTest, AFullDiskEndsTheRecordingWithWholeLinesAndSaysWhatWasSa
     ASSERT_TRUE(recorder.Start(options, s, 0.0, error)) << error;
     int n = 0;
     const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-    while (recorder.Status().phase == RecorderStatus::Phase::Recording && std::chrono::steady_clock::now() < deadline) {
+    while (recorder.Status().phase == RecorderStatus::Phase::Recording &&
+           std::chrono::steady_clock::now() < deadline) {
         Capture(recorder, n++);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -97,7 +99,7 @@ TEST_F(RecorderDiskTest, AFullDiskEndsTheRecordingWithWholeLinesAndSaysWhatWasSa
     EXPECT_NE(status.message.find(options.path), std::string::npos) << status.message;
     EXPECT_EQ(SavedRows(status.message), status.rowsWritten) << status.message;
 
-    const std::string text = ReadWhole(options.path);
+    const std::string text = ReadBytes(options.path);
     EXPECT_EQ(static_cast<int64_t>(text.size()), status.bytesWritten);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
@@ -127,12 +129,14 @@ TEST_F(RecorderDiskTest, ADiskTurningReadOnlyEndsTheRecordingWithAValidFile) {
         int n = 0;
         const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
         // Until some rows are durable: a sync came between the writes.
-        while (recorder.Status().rowsDurable < 20 * SAMPLES_PER_SCREEN && std::chrono::steady_clock::now() < deadline) {
+        while (recorder.Status().rowsDurable < 20 * SAMPLES_PER_SCREEN &&
+               std::chrono::steady_clock::now() < deadline) {
             Capture(recorder, n++);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_TRUE(disk.FailDisk());
-        while (recorder.Status().phase == RecorderStatus::Phase::Recording && std::chrono::steady_clock::now() < deadline) {
+        while (recorder.Status().phase == RecorderStatus::Phase::Recording &&
+               std::chrono::steady_clock::now() < deadline) {
             Capture(recorder, n++);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -175,13 +179,15 @@ TEST_F(RecorderDiskTest, AnOverflowingQueueMarksWhereAndHowManyRowsWereDropped) 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-    while (recorder.Status().rowsWritten < 20 * SAMPLES_PER_SCREEN && std::chrono::steady_clock::now() < deadline)
+    while (recorder.Status().rowsWritten < 20 * SAMPLES_PER_SCREEN &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(recorder.Status().droppedRows, 0);
     // The disk takes nothing for a while; the captures go on.
     ASSERT_TRUE(disk.Freeze());
     const int frozenFrom = n;
-    while (recorder.Status().droppedRows < 10 * SAMPLES_PER_SCREEN && std::chrono::steady_clock::now() < deadline) {
+    while (recorder.Status().droppedRows < 10 * SAMPLES_PER_SCREEN &&
+           std::chrono::steady_clock::now() < deadline) {
         Capture(recorder, n++);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -196,7 +202,7 @@ TEST_F(RecorderDiskTest, AnOverflowingQueueMarksWhereAndHowManyRowsWereDropped) 
     ASSERT_EQ(status.phase, RecorderStatus::Phase::Finished) << status.message;
     EXPECT_EQ(status.rowsWritten + status.droppedRows, static_cast<int64_t>(n) * SAMPLES_PER_SCREEN);
 
-    const std::string text = ReadWhole(options.path);
+    const std::string text = ReadBytes(options.path);
     std::smatch marker;
     ASSERT_TRUE(std::regex_search(text, marker, std::regex("\n# dropped ([0-9]+) rows at ([0-9.]+) s\n")));
     const double droppedAt = std::stod(marker[2]);
@@ -209,14 +215,16 @@ TEST_F(RecorderDiskTest, AnOverflowingQueueMarksWhereAndHowManyRowsWereDropped) 
     EXPECT_EQ(static_cast<int64_t>(read.rows.Rows()), status.rowsWritten);
     ExpectCapturesIntact(read);
     // The rows before the marker go on up to where the drop began, those after it start later.
-    const size_t before = static_cast<size_t>(std::count(text.begin(), text.begin() + marker.position(0) + 1, '\n')) - 4;
+    const size_t before =
+        static_cast<size_t>(std::count(text.begin(), text.begin() + marker.position(0) + 1, '\n')) - 4;
     ASSERT_GT(before, 0u);
     ASSERT_LT(before, read.rows.Rows());
     EXPECT_LT(read.rows.times[before - 1], droppedAt);
     EXPECT_GT(read.rows.times[before], droppedAt);
     // Each capture either is in the file whole or is counted as dropped.
     const int64_t capturesInFile = static_cast<int64_t>(read.rows.Rows()) / SAMPLES_PER_SCREEN;
-    EXPECT_EQ(capturesInFile * SAMPLES_PER_SCREEN + read.droppedRows, static_cast<int64_t>(n) * SAMPLES_PER_SCREEN);
+    EXPECT_EQ(capturesInFile * SAMPLES_PER_SCREEN + read.droppedRows,
+              static_cast<int64_t>(n) * SAMPLES_PER_SCREEN);
 }
 
 }  // namespace

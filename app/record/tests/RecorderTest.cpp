@@ -73,7 +73,9 @@ protected:
         clock += RollStep();
     }
     std::string Path() const { return folder / "rec.csv"; }
-    double RollStep() const { return s.secondsPerDivTable[static_cast<size_t>(s.timebaseIndex)] / SAMPLES_PER_DIVISION; }
+    double RollStep() const {
+        return s.secondsPerDivTable[static_cast<size_t>(s.timebaseIndex)] / SAMPLES_PER_DIVISION;
+    }
 
     TempFolder folder;
 };
@@ -103,7 +105,8 @@ TEST_F(RecorderTest, BlockRowsAreTheSweepsVoltsWithTheCapturesTime) {
         const Sweep& sweep = sweeps[n];
         for (size_t i = 0; i < SAMPLES_PER_SCREEN; ++i) {
             const size_t row = n * SAMPLES_PER_SCREEN + i;
-            ASSERT_NEAR(read.rows.times[row], times[n] - 100.0 + static_cast<double>(i) * sweep.sampleTime, 1e-9);
+            ASSERT_NEAR(read.rows.times[row], times[n] - 100.0 + static_cast<double>(i) * sweep.sampleTime,
+                        1e-9);
             ASSERT_EQ(read.rows.values[2 * row], ExportedVolts(sweep.a.Volts(sweep.a.levels[i]))) << row;
             ASSERT_EQ(read.rows.values[2 * row + 1], ExportedVolts(sweep.b.Volts(sweep.b.levels[i]))) << row;
         }
@@ -272,7 +275,7 @@ TEST_F(RecorderTest, ASettingsChangeIsNotedBeforeTheRowsMeasuredWithIt) {
     recorder.SettingsApplied(s, 1.6);  // nothing changed: no second note
     recorder.CaptureCompleted(s, 2.0);
     recorder.Stop();
-    const std::string text = ReadWhole(Path());
+    const std::string text = ReadBytes(Path());
     const std::string note = "# settings at 1.5 s: " + changed + "\n";
     const size_t at = text.find(note);
     ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
@@ -280,7 +283,8 @@ TEST_F(RecorderTest, ASettingsChangeIsNotedBeforeTheRowsMeasuredWithIt) {
     // Every row before the note is of the first capture, every one after it of the second.
     const RecordingCsv read = ReadBack(Path());
     EXPECT_EQ(read.settingsChanges, std::vector<double>{1.5});
-    const size_t rowsBefore = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) - 4;
+    const size_t rowsBefore =
+        static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) - 4;
     EXPECT_EQ(rowsBefore, static_cast<size_t>(SAMPLES_PER_SCREEN));
     EXPECT_EQ(read.rows.Rows(), static_cast<size_t>(2 * SAMPLES_PER_SCREEN));
 }
@@ -288,14 +292,14 @@ TEST_F(RecorderTest, ASettingsChangeIsNotedBeforeTheRowsMeasuredWithIt) {
 TEST_F(RecorderTest, RefusesAnExistingFileAndStartsNothing) {
     s.timebaseIndex = BLOCK_TIMEBASE;
     DeriveSettings();
-    WriteWhole(Path(), "keep me\n");
+    WriteBytes(Path(), "keep me\n");
     Recorder recorder;
     std::string error;
     EXPECT_FALSE(recorder.Start(Options(), s, 0.0, error));
     EXPECT_NE(error.find("exists already"), std::string::npos) << error;
     EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(recorder.Status().phase, RecorderStatus::Phase::Idle);
-    EXPECT_EQ(ReadWhole(Path()), "keep me\n");
+    EXPECT_EQ(ReadBytes(Path()), "keep me\n");
     RecordOptions replace = Options();
     replace.existing = ExistingFile::Replace;
     EXPECT_TRUE(recorder.Start(replace, s, 0.0, error)) << error;
@@ -313,7 +317,8 @@ TEST_F(RecorderTest, EndsAtItsTimeAndSizeLimitsSayingWhatWasSaved) {
         for (int n = 0; n < 10; ++n) recorder.CaptureCompleted(s, 0.5 * n);  // 0 .. 1.5 s are in
         EXPECT_FALSE(recorder.Recording());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (recorder.Status().phase == RecorderStatus::Phase::Recording && std::chrono::steady_clock::now() < deadline) {
+        while (recorder.Status().phase == RecorderStatus::Phase::Recording &&
+               std::chrono::steady_clock::now() < deadline) {
             recorder.Tick(s, 5.0);
             std::this_thread::yield();
         }
@@ -363,7 +368,13 @@ TEST_F(RecorderTest, KeepsTheTrendOfTheChosenQuantityAtEveryCapture) {
         s.rawSamplesB[10] = 20 + 40 * n;  // the peak-to-peak changes with each capture
         window.Add(s);
         recorder.CaptureCompleted(s, n + 1.0);
-        const std::vector<TrendPoint> trend = recorder.Trend();
+        // The writer thread measures it.
+        std::vector<TrendPoint> trend = recorder.Trend();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (trend.size() < static_cast<size_t>(n + 1) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            trend = recorder.Trend();
+        }
         ASSERT_EQ(trend.size(), static_cast<size_t>(n + 1));
         EXPECT_EQ(trend.back().time, n + 1.0);
         EXPECT_EQ(trend.back().value, window.Rows()[peak].current.value);

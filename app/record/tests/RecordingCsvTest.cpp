@@ -43,7 +43,8 @@ class CommaLocale {
 public:
     CommaLocale() {
         if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return;
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.path() + "/de_DE.UTF-8' >/dev/null 2>&1";
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + folder_.path() + "/de_DE.UTF-8' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return;
         setenv("LOCPATH", folder_.path().c_str(), 1);
         std::setlocale(LC_ALL, "de_DE.UTF-8");
@@ -71,7 +72,7 @@ TEST(RecordingCsvWriter, WritesHeaderRowsAndNotesInWholeLinesWithPointDecimalsIn
     ASSERT_TRUE(writer.NoteDroppedAt(0.04, 120, error));
     ASSERT_TRUE(writer.Write(Rows({{12.34, 1234567.0, -0.0}}), error)) << error;
     ASSERT_TRUE(writer.Finish(error)) << error;
-    EXPECT_EQ(ReadWhole(folder / "r.csv"),
+    EXPECT_EQ(ReadBytes(folder / "r.csv"),
               "# Vireo recording\n"
               "# start: 2027-01-04T17:05:09+01:00\n"
               "# settings: TIME A 1S/div (roll); CH.A 5V/div AC\n"
@@ -82,22 +83,22 @@ TEST(RecordingCsvWriter, WritesHeaderRowsAndNotesInWholeLinesWithPointDecimalsIn
               "# dropped 120 rows at 0.04 s\n"
               "12.34,1.23457e+06,-0\n");
     EXPECT_EQ(writer.RowsWritten(), 3);
-    EXPECT_EQ(writer.BytesWritten(), static_cast<int64_t>(ReadWhole(folder / "r.csv").size()));
+    EXPECT_EQ(writer.BytesWritten(), static_cast<int64_t>(ReadBytes(folder / "r.csv").size()));
 }
 
 TEST(RecordingCsvWriter, NeverWritesOverAFileUnlessTold) {
     TempFolder folder;
-    WriteWhole(folder / "old.csv", "precious\n");
+    WriteBytes(folder / "old.csv", "precious\n");
     std::string error;
     CsvRecordingWriter refused(folder / "old.csv", ExistingFile::Refuse);
     EXPECT_FALSE(refused.Begin(TwoChannels(), error));
     EXPECT_NE(error.find("exists already"), std::string::npos) << error;
-    EXPECT_EQ(ReadWhole(folder / "old.csv"), "precious\n");
+    EXPECT_EQ(ReadBytes(folder / "old.csv"), "precious\n");
 
     CsvRecordingWriter replacing(folder / "old.csv", ExistingFile::Replace);
     ASSERT_TRUE(replacing.Begin(TwoChannels(), error)) << error;
     ASSERT_TRUE(replacing.Finish(error));
-    EXPECT_EQ(ReadWhole(folder / "old.csv").rfind("# Vireo recording\n", 0), 0u);
+    EXPECT_EQ(ReadBytes(folder / "old.csv").rfind("# Vireo recording\n", 0), 0u);
 
     CsvRecordingWriter nowhere(folder / "no-folder/r.csv", ExistingFile::Refuse);
     EXPECT_FALSE(nowhere.Begin(TwoChannels(), error));
@@ -154,7 +155,8 @@ TEST(RecordingCsvReader, NamesTheFirstBadLine) {
         {"empty", "", 0, "empty"},
         {"comments only", "# Vireo recording\n", 0, "no header"},
         {"not a header", "# Vireo recording\nhello,world\n", 2, "header line"},
-        {"too few fields", "time (s),CH.A (V),CH.B (V)\n0,1,2\n0.1,1\n", 3, "2 fields where the header names 3"},
+        {"too few fields", "time (s),CH.A (V),CH.B (V)\n0,1,2\n0.1,1\n", 3,
+         "2 fields where the header names 3"},
         {"too many fields", "time (s),CH.A (V)\n0,1,2\n", 2, "3 fields"},
         {"a word for a value", "time (s),CH.A (V)\n0,1\n1,abc\n", 3, "\"abc\" in column 2 is not a number"},
         {"comma decimals", "time (s),CH.A (V)\n0,1\n1,0,5\n", 3, "3 fields"},
@@ -162,7 +164,8 @@ TEST(RecordingCsvReader, NamesTheFirstBadLine) {
         {"not finite", "time (s),CH.A (V)\n0,inf\n", 2, "not a number"},
         {"blank line between rows", "time (s),CH.A (V)\n0,1\n\n1,1\n", 3, "empty line"},
         {"a second header", "time (s),CH.A (V)\n0,1\ntime (s),CH.A (V)\n", 3, "not a number"},
-        {"a bad note of dropped rows", "time (s),CH.A (V)\n0,1\n# dropped many rows at 3 s\n", 3, "dropped rows"},
+        {"a bad note of dropped rows", "time (s),CH.A (V)\n0,1\n# dropped many rows at 3 s\n", 3,
+         "dropped rows"},
         {"a settings note without time", "time (s),CH.A (V)\n# settings at soon s: x\n", 2, "settings note"},
     };
     for (const BadFile& bad : cases) {
@@ -182,7 +185,8 @@ TEST(RecordingCsvReader, DropsALastLineCutShortAndTakesBlankLinesAtTheEnd) {
         << DescribeProblem(problem);
     EXPECT_EQ(read.rows.times, (std::vector<double>{0.0, 0.5}));
     EXPECT_EQ(read.layout.sampleInterval, 0.5);
-    ASSERT_TRUE(ParseRecordingCsv("time (s),CH.A (V)\r\n0,1\r\n\n\n", read, problem)) << DescribeProblem(problem);
+    ASSERT_TRUE(ParseRecordingCsv("time (s),CH.A (V)\r\n0,1\r\n\n\n", read, problem))
+        << DescribeProblem(problem);
     EXPECT_EQ(read.rows.Rows(), 1u);
     EXPECT_EQ(read.layout.sampleInterval, 0.0);  // one row has no spacing
     ASSERT_TRUE(ParseRecordingCsv("time (s),CH.A (V)\n0,1\n1,1\n5,1\n", read, problem));
