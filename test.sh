@@ -52,7 +52,7 @@ if command -v clang++ >/dev/null 2>&1; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIREO_SANITIZE=ON -DVIREO_FUZZ=ON -DVIREO_BUILD_TESTS=OFF \
     -DVIREO_BUILD_BENCHMARKS=OFF -DVIREO_BUILD_DRVWIZ=OFF >/dev/null
   cmake --build build-fuzz -j "$jobs" --target vireo_fuzz_waveform vireo_fuzz_config vireo_fuzz_recording vireo_fuzz_scpi vireo_fuzz_control \
-    vireo_fuzz_capture_arguments
+    vireo_fuzz_capture_arguments vireo_fuzz_record_options
   for reader in waveform config recording scpi; do
     mkdir -p "build-fuzz/corpus-$reader"
     "build-fuzz/bin/vireo_fuzz_$reader" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
@@ -65,6 +65,9 @@ if command -v clang++ >/dev/null 2>&1; then
   mkdir -p build-fuzz/corpus-capture-arguments
   build-fuzz/bin/vireo_fuzz_capture_arguments -max_total_time="$fuzz_seconds" -print_final_stats=1 \
     build-fuzz/corpus-capture-arguments tools/vireo-capture/fuzz/corpus
+  mkdir -p build-fuzz/corpus-record-options
+  build-fuzz/bin/vireo_fuzz_record_options -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    build-fuzz/corpus-record-options app/ui/fuzz/corpus
 else
   echo "=== clang++ not found: the file readers are not fuzzed"
 fi

@@ -18,7 +18,6 @@ with the preamble and again as ASCII numbers, plots it, and lets the scope run a
 
 import argparse
 import sys
-import time
 
 import numpy
 import pyvisa
@@ -63,7 +62,9 @@ def set_up(scope):
     ]
     for command, value in settings:
         scope.write(f"{command} {value}")
-    scope.query("*OPC?")  # every command before it has been carried out
+    # Once every command before it has been carried out and a capture has been taken with the new
+    # settings: the measurements and the waveform below are of such a capture.
+    scope.query("*OPC?")
     for command, value in settings:
         print(f"{command:24} {value:10} -> {scope.query(command + '?')}")
     for code, text in check_errors(scope):
@@ -147,11 +148,6 @@ def main():
         sys.exit(f"cannot reach {arguments.resource}: {error}\nIs Vireo running with --remote?")
     with scope:
         set_up(scope)
-        # *OPC? answers once the settings are made, not once a capture has been taken with them:
-        # until then the measurements and the waveform are of the capture before (read with the new
-        # settings' scales). The program has no command that waits for the next capture yet, so
-        # give it the time of a few captures (a capture at 1 ms/div takes about 20 ms).
-        time.sleep(0.5)
         measure(scope, arguments.channel)
 
         scope.write(":STOP")  # hold the capture, so both readings below are of the same one

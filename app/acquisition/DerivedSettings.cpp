@@ -101,6 +101,7 @@ void DeriveSettings() {
     DeriveZoomStep(s.decimation, s.zoomRatioRounded);
 
     int32_t m = 0;
+    const int32_t modeBefore = s.channelMode;
     s.channelMode = MODE_NONE;
     if (s.showA == 1) {
         s.channelMode = MODE_A;
@@ -123,6 +124,14 @@ void DeriveSettings() {
     } else if (m == 0) {
         s.channelMode = MODE_A;
         s.showA = 1;
+    }
+    // The unit captures the channel the handshake last named, which the capture cycle moves on only
+    // after a block of the mode it was in: a new mode starts at the channel it reads first, so its
+    // first block is never a capture of the other channel (CH.A's shown as CH.B's). The first
+    // derivation finds the channel as start-up set it.
+    if (modeBefore != MODE_NONE && s.channelMode != modeBefore) {
+        s.channelSelect = s.channelMode == MODE_B ? 1 : 0;
+        s.alternateToB = 0;
     }
 }
 

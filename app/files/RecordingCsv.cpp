@@ -22,6 +22,7 @@ constexpr const char* START_PREFIX = "# start: ";
 constexpr const char* SETTINGS_PREFIX = "# settings: ";
 constexpr const char* SETTINGS_AT_PREFIX = "# settings at ";
 constexpr const char* DROPPED_PREFIX = "# dropped ";
+constexpr const char* LEFT_OUT_PREFIX = "# left out ";
 constexpr const char* TIME_COLUMN = "time (s)";
 // Volts and measured values as the CSV export writes them.
 constexpr int VALUE_DIGITS = 6;
@@ -248,6 +249,18 @@ bool CsvRecordingWriter::NoteDroppedAt(double time, int64_t rows, std::string& e
     return Append(line, false, nullptr, error);
 }
 
+bool CsvRecordingWriter::NoteLeftOutAt(double time, int64_t captures, std::string& error) {
+    if (fd_ < 0) {
+        error = "the recording of \"" + path_ + "\" is not open";
+        return false;
+    }
+    std::string line =
+        LEFT_OUT_PREFIX + std::to_string(captures) + (captures == 1 ? " capture at " : " captures at ");
+    AppendTime(line, time, TIME_DECIMALS);
+    line += " s: taken before these settings reached the unit\n";
+    return Append(line, false, nullptr, error);
+}
+
 bool CsvRecordingWriter::NoteSettings(const std::string& settings, std::string& error) {
     return NoteSettingsAt(lastTime_, settings, error);
 }
@@ -369,6 +382,14 @@ private:
                 rows > std::numeric_limits<int64_t>::max() - recording_.droppedRows)
                 return Fail(number_, "a note of dropped rows that does not say how many and when", problem);
             recording_.droppedRows += rows;
+        } else if (StartsWith(line, LEFT_OUT_PREFIX)) {
+            std::string_view rest = line.substr(std::strlen(LEFT_OUT_PREFIX));
+            int64_t captures = 0;
+            const size_t end = rest.find(' ');
+            if (end == std::string_view::npos || !ParseCount(rest.substr(0, end), captures) ||
+                captures > std::numeric_limits<int64_t>::max() - recording_.leftOutCaptures)
+                return Fail(number_, "a note of captures left out that does not say how many", problem);
+            recording_.leftOutCaptures += captures;
         }
         return true;
     }

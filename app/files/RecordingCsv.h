@@ -9,6 +9,7 @@
 //   0.02,0.126,-0.5
 //   # settings at 12.34 s: <the new settings>
 //   # dropped 120 rows at 15.2 s
+//   # left out 1 capture at 12.34 s: taken before these settings reached the unit
 //   ...
 //
 // Lines end in LF; numbers use "." whatever the locale; the times are seconds since the start; an
@@ -40,6 +41,9 @@ public:
     // The notes with the time they are at; NoteSettings and NoteDropped put theirs at the last row.
     bool NoteSettingsAt(double time, const std::string& settings, std::string& error);
     bool NoteDroppedAt(double time, int64_t rows, std::string& error);
+    // `captures` captures from `time` on are not in the file: they were taken before the settings
+    // noted last reached the unit.
+    bool NoteLeftOutAt(double time, int64_t captures, std::string& error);
     // Makes every whole line written so far durable.
     bool Flush(std::string& error);
     // Bytes on disk, all of them whole lines.
@@ -70,6 +74,7 @@ struct RecordingCsv {
     SampleChunk rows;
     int64_t droppedRows = 0;        // the sum of the "dropped" notes
     std::vector<double> settingsChanges;  // the times of the settings notes
+    int64_t leftOutCaptures = 0;          // the sum of the "left out" notes
 };
 
 // Reads and checks a recording CSV (or the program's "Export CSV..." sweep, which is its header

@@ -227,9 +227,10 @@ void MeasureWindow::SettingsApplied() {
     if (isVisible() && SettingsChanged() && all_) UpdateNow();
 }
 
-void MeasureWindow::CaptureCompleted() {
+void MeasureWindow::CaptureCompleted(bool current) {
     if (!isVisible()) return;
     SettingsChanged();
+    if (!current) return;
     statistics_.Add(state);
     // The statistics' new values are shown with the next update, as the current readings are.
     if (all_) ScreensRefreshed();

@@ -40,8 +40,9 @@ public:
     void ScreensRefreshed();
     // The settings were applied: the statistics start over when a measured one changed.
     void SettingsApplied();
-    // A capture completed: its measurements join the statistics while the window is shown.
-    void CaptureCompleted();
+    // A capture completed: its measurements join the statistics while the window is shown, unless
+    // it was taken before the settings in force reached the unit (`current` false).
+    void CaptureCompleted(bool current = true);
     // Measures the present state and shows the result at once.
     void UpdateNow();
     // "Reset": the statistics start over.

@@ -80,6 +80,7 @@ RecordChunk* RecordWriter::Acquire() {
 void RecordWriter::Release(RecordChunk* chunk) {
     chunk->droppedBefore = 0;
     chunk->settingsBefore = false;
+    chunk->leftOutBefore = 0;
     chunk->measured = chunk->measurementRow = false;
     chunk->rows.Clear();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -133,6 +134,7 @@ void RecordWriter::Write(RecordChunk& chunk) {
     bool ok = true;
     if (chunk.droppedBefore > 0) ok = file_->NoteDroppedAt(chunk.droppedAt, chunk.droppedBefore, error);
     if (ok && chunk.settingsBefore) ok = file_->NoteSettingsAt(chunk.settingsAt, chunk.settings, error);
+    if (ok && chunk.leftOutBefore > 0) ok = file_->NoteLeftOutAt(chunk.leftOutAt, chunk.leftOutBefore, error);
     if (ok) ok = file_->Write(chunk.rows, error);
     std::lock_guard<std::mutex> lock(mutex_);
     progress_.rows = file_->RowsWritten();

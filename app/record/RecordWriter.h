@@ -35,6 +35,8 @@ struct RecordChunk {
     bool settingsBefore = false;
     double settingsAt = 0.0;
     std::string settings;
+    int64_t leftOutBefore = 0;  // captures left out just before these (after the settings note)
+    double leftOutAt = 0.0;     // the time of the first of them
     SampleChunk rows;
     // A capture to be measured on the writer thread (the trend, rows of measurements), with the
     // sweep as the screens showed it; `measurementRow`: and a row of its measurements.

@@ -63,6 +63,9 @@ struct Recorder::Impl {
     bool settingsPending = false;
     double settingsAt = 0.0;
     int64_t droppedPending = 0, droppedTotal = 0;
+    // Captures left out since the last rows, taken before the settings in force reached the unit.
+    int64_t leftOutPending = 0;
+    double leftOutAt = 0.0;
     double droppedAt = 0.0;
     double nextMeasurement = 0.0;
 
@@ -102,6 +105,11 @@ struct Recorder::Impl {
             open->settingsAt = settingsAt;
             open->settings = settings;
             settingsPending = false;
+        }
+        if (leftOutPending > 0) {
+            open->leftOutBefore = leftOutPending;
+            open->leftOutAt = leftOutAt;
+            leftOutPending = 0;
         }
         return true;
     }
@@ -383,13 +391,18 @@ bool Recorder::Start(const RecordOptions& options, const InstrumentState& s, dou
     return true;
 }
 
-void Recorder::CaptureCompleted(const InstrumentState& s, double now) {
+void Recorder::CaptureCompleted(const InstrumentState& s, double now, bool current) {
     Impl& r = *impl_;
     r.latest = now;
     if (!r.Healthy(now)) return;
     if (r.options.stopAfterSeconds > 0.0 && now - r.start >= r.options.stopAfterSeconds)
         return r.End(EndReason::Duration, r.start + r.options.stopAfterSeconds);
     r.CheckSettings(s, now);
+    if (!current) {
+        if (r.leftOutPending == 0) r.leftOutAt = now - r.start;
+        ++r.leftOutPending;
+        return;
+    }
     const Sweep sweep = SweepOf(s);
     if (r.options.what == RecordWhat::Samples && !sweep.roll) r.BlockRows(sweep, now - r.start);
     r.Measured(s, sweep, now);

@@ -60,8 +60,10 @@ public:
     // Starts recording under the present settings of `s`; `now` on the caller's monotonic clock.
     // False with `error` (the file exists, cannot be created, ...): nothing was started.
     bool Start(const RecordOptions& options, const InstrumentState& s, double now, std::string& error);
-    // A block capture completed (after the screens were redrawn).
-    void CaptureCompleted(const InstrumentState& s, double now);
+    // A block capture completed (after the screens were redrawn). `current` false: the capture was
+    // taken before the settings in force reached the unit (CaptureFreshness), so the present
+    // settings would misread it: it is left out, and the file says so after the settings note.
+    void CaptureCompleted(const InstrumentState& s, double now, bool current = true);
     // `count` roll samples of `channel` (0 A, 1 B) were read into the roll buffer's newest entries.
     void RollSamplesRead(const InstrumentState& s, int channel, int count, double now);
     // The settings were applied: a change is written as a settings note before the next rows.

@@ -33,6 +33,13 @@ public:
     // ended, with false when it could not run (another automatic setup or a calibration is running).
     // False, and nothing is queued, when one queued earlier has not finished yet.
     virtual bool QueueAutoSet(std::function<void(bool ran)> finished) = 0;
+
+    // Whether the capture that measurements and waveforms read stands for the settings in force, or
+    // no other will come: acquisition stopped (the held capture is what there is) or roll mode (the
+    // trace rolls on at the present settings). While it is false, those replies wait.
+    virtual bool CaptureCurrent() const = 0;
+    // A monotonic clock in seconds: it bounds the waits for a capture.
+    virtual double Now() const = 0;
 };
 
 }  // namespace vireo

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "acquisition/Handshake.h"
 #include "acquisition/InstrumentState.h"
 #include "acquisition/Rounding.h"
+#include "autoset/CaptureWait.h"
 #include "measure/Averaging.h"
 #include "measure/Measurements.h"
 #include "measure/Sweep.h"
@@ -53,6 +55,21 @@ bool OneParameter(Call& c) {
     else
         c.session.Fail(PARAMETER_NOT_ALLOWED, c.parameters[1]);
     return false;
+}
+
+// Whether a reply that reads the capture may be given now. While acquisition runs, a reading is of a
+// capture taken under the settings in force: until there is one, the unit waits (Wait: the handler
+// returns and runs again later). When none came in time the reply says there is no reading (Stale:
+// the reason is in the error queue).
+enum class CaptureUse { Current, Wait, Stale };
+CaptureUse CaptureFor(Call& c) {
+    if (c.host.CaptureCurrent()) return CaptureUse::Current;
+    if (c.session.CaptureWaitExpired()) {
+        c.session.Fail(DATA_STALE, "no capture since the settings changed");
+        return CaptureUse::Stale;
+    }
+    c.session.AwaitCapture(CaptureWaitSeconds());
+    return CaptureUse::Wait;
 }
 
 // The channel of a "CHANnel#" header: 0 or 1.
@@ -346,6 +363,11 @@ void MeasureHandlers(CommandTable& t) {
                 return;
             }
             if (c.parameters.size() == 1 && !ParameterChannel(c, c.parameters.front(), channel)) return;
+            switch (CaptureFor(c)) {
+                case CaptureUse::Wait: return;
+                case CaptureUse::Stale: c.session.Reply(NO_VALUE_REPLY); return;
+                case CaptureUse::Current: break;
+            }
             const Measurements all = Measure(SweepOf(state));
             const ChannelMeasurements& trace = channel == 0 ? all.a : all.b;
             c.session.Reply(
@@ -367,6 +389,11 @@ void MeasureHandlers(CommandTable& t) {
             if (from == to) {
                 c.session.Fail(ILLEGAL_PARAMETER_VALUE, "the same channel twice");
                 return;
+            }
+            switch (CaptureFor(c)) {
+                case CaptureUse::Wait: return;
+                case CaptureUse::Stale: c.session.Reply(NO_VALUE_REPLY); return;
+                case CaptureUse::Current: break;
             }
             const Measurements all = Measure(SweepOf(state));
             // Measured from CH.A to CH.B; the other way round is the same time or angle backwards.
@@ -406,15 +433,20 @@ void WaveformHandlers(CommandTable& t) {
         if (NoParameters(c))
             c.session.Reply(c.session.waveformFormat == WaveformFormat::Byte ? "BYTE" : "ASC");
     });
+    // Without a capture at the present settings there are no points: the preamble says so.
     t.Add(":WAVeform:POINts?", [](Call& c) {
         if (!NoParameters(c)) return;
+        const CaptureUse use = CaptureFor(c);
+        if (use == CaptureUse::Wait) return;
         const Sweep sweep = SweepOf(state);
-        c.session.Reply(std::to_string(PointsOf(SourceOf(c.session, sweep))));
+        c.session.Reply(std::to_string(use == CaptureUse::Stale ? 0 : PointsOf(SourceOf(c.session, sweep))));
     });
     t.Add(":WAVeform:PREamble?", [](Call& c) {
         if (!NoParameters(c)) return;
+        const CaptureUse use = CaptureFor(c);
+        if (use == CaptureUse::Wait) return;
         const Sweep sweep = SweepOf(state);
-        const ChannelSweep* channel = SourceOf(c.session, sweep);
+        const ChannelSweep* channel = use == CaptureUse::Stale ? nullptr : SourceOf(c.session, sweep);
         const bool averaged = !sweep.roll && averaging.Active(state);
         // volts = (byte - position) x CountVolts - zeroOffset x CountVolts: the sweep's Volts().
         const double yIncrement = channel ? channel->CountVolts() : 0.0;
@@ -440,8 +472,10 @@ void WaveformHandlers(CommandTable& t) {
     });
     t.Add(":WAVeform:DATA?", [](Call& c) {
         if (!NoParameters(c)) return;
+        const CaptureUse use = CaptureFor(c);
+        if (use == CaptureUse::Wait) return;
         const Sweep sweep = SweepOf(state);
-        const ChannelSweep* channel = SourceOf(c.session, sweep);
+        const ChannelSweep* channel = use == CaptureUse::Stale ? nullptr : SourceOf(c.session, sweep);
         std::string data;
         if (channel) {
             const int first = std::clamp(channel->first, 0, SAMPLES_PER_SCREEN);
@@ -489,14 +523,19 @@ void CommonHandlers(CommandTable& t) {
         c.session.eventStatus = 0;
     });
     // The commands of a session run one after the other, an AUTO SET holding those after it: by the
-    // time these run, everything before them has completed.
+    // time these run, everything before them has been carried out. A change of the settings while
+    // acquisition runs is complete once a capture has been taken under it, as a SINGLE capture is
+    // once taken; these wait for that (bounded as the readings are).
     t.Add("*OPC", [](Call& c) {
-        if (NoParameters(c)) c.session.eventStatus |= ESR_OPERATION_COMPLETE;
+        if (NoParameters(c) && CaptureFor(c) != CaptureUse::Wait)
+            c.session.eventStatus |= ESR_OPERATION_COMPLETE;
     });
     t.Add("*OPC?", [](Call& c) {
-        if (NoParameters(c)) c.session.Reply("1");
+        if (NoParameters(c) && CaptureFor(c) != CaptureUse::Wait) c.session.Reply("1");
     });
-    t.Add("*WAI", [](Call& c) { NoParameters(c); });
+    t.Add("*WAI", [](Call& c) {
+        if (NoParameters(c)) CaptureFor(c);
+    });
     t.Add("*TST?", [](Call& c) {
         if (NoParameters(c)) c.session.Reply("0");
     });
@@ -590,6 +629,12 @@ void WriteDefaultSettings() {
     s.stopped = 0;
     s.singleShotState = 0;
     averaging.SetCount(AVERAGING_OFF);
+}
+
+double CaptureWaitSeconds() {
+    constexpr double RECORDS = 3.0;
+    const double record = SecondsPerDiv(state.timebaseIndex) * SAMPLES_PER_SCREEN / SAMPLES_PER_DIVISION;
+    return NO_CAPTURE_LIMIT_SECONDS + RECORDS * record;
 }
 
 std::string ReasonText(const char* reason) {

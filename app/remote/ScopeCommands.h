@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "Session.h"
+#include "measure/Averaging.h"
+#include "measure/CaptureFreshness.h"
 
 namespace vireo::scpi {
 
@@ -21,6 +24,11 @@ const CommandTable& ScopeCommandTable();
 // running, averaging off), written into the state; the calibration, the fail-safe check, the screen
 // sizes and the buffers stay. The caller re-applies the settings to the controls.
 void WriteDefaultSettings();
+
+// How long a reply that reads the capture waits for a current one at the present timebase: the
+// automatic procedures' limit without captures, and the time of the three records that a change
+// may take (a block on its way, the capture after it, and the one that confirms a dual capture).
+double CaptureWaitSeconds();
 
 // The text of the reason a measurement reading has no value, in plain ASCII (the window's em
 // dash reads "no edge").

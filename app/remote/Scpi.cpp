@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace vireo::scpi {
 
@@ -293,9 +292,14 @@ int ParseBoolean(std::string_view text, bool& value) {
 }
 
 std::string Nr3(double value) {
+    // Not printf: the program runs in the user's locale, whose decimal separator may be a comma.
+    constexpr int DIGITS_AFTER_POINT = 6;
     char text[40];
-    std::snprintf(text, sizeof text, "%.6E", value);
-    return text;
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, DIGITS_AFTER_POINT);
+    std::string reply(text, result.ptr);
+    for (char& c : reply) c = Upper(c);  // 1.000000E-05; INF and NAN as printf's %E writes them
+    return reply;
 }
 
 std::string ErrorEntry(int error, std::string_view context) {

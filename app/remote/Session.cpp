@@ -88,7 +88,17 @@ void Session::Receive(std::string_view bytes) {
 bool Session::Run(size_t maxUnits, size_t outputRoom) {
     room_ = outputRoom;
     size_t ran = 0;
-    while (!held_ && !closing_ && !overflowed_) {
+    if (awaitingCapture_ && !closing_ && !overflowed_) {
+        if (host_.CaptureCurrent()) {
+            awaitingCapture_ = false;
+        } else if (host_.Now() >= captureDeadline_) {
+            awaitingCapture_ = false;
+            captureWaitExpired_ = true;
+        } else {
+            return false;
+        }
+    }
+    while (!Held() && !closing_ && !overflowed_) {
         if (!inLine_) {
             if (lines_.empty()) return false;
             std::string line = std::move(lines_.front());
@@ -104,9 +114,15 @@ bool Session::Run(size_t maxUnits, size_t outputRoom) {
             continue;
         }
         if (ran == maxUnits) return true;
-        const Unit unit = std::move(units_.front());
+        Unit unit = std::move(units_.front());
         units_.pop_front();
+        const std::vector<std::string> path = path_;
         Execute(unit);
+        if (awaitingCapture_) {
+            // It runs again from where it stood, once the capture has come or the wait has run out.
+            path_ = path;
+            units_.push_front(std::move(unit));
+        }
         ++ran;
     }
     return false;
@@ -164,6 +180,16 @@ void Session::Release() {
     if (!held_) return;
     held_ = false;
     if (resumed_) resumed_();
+}
+
+void Session::AwaitCapture(double limitSeconds) {
+    awaitingCapture_ = true;
+    captureDeadline_ = host_.Now() + limitSeconds;
+}
+
+void Session::CaptureCompleted() {
+    captureWaitExpired_ = false;
+    if (awaitingCapture_ && host_.CaptureCurrent() && resumed_) resumed_();
 }
 
 }  // namespace vireo::scpi

@@ -80,14 +80,19 @@ public:
     // Whether the transport may read more for this session now.
     bool WantsInput() const { return !closing_ && queuedBytes_ + partial_.size() < INPUT_ROOM_BYTES; }
 
-    // Executes waiting units, at most `maxUnits`, while not held by an AUTO SET and while the replies
-    // fit in `outputRoom` bytes beside what is already waiting in Output. Returns true when units are
-    // left that could run now.
+    // Executes waiting units, at most `maxUnits`, while not held and while the replies fit in
+    // `outputRoom` bytes beside what is already waiting in Output. Returns true when units are left
+    // that could run now.
     bool Run(size_t maxUnits, size_t outputRoom);
-    // Held by this client's own AUTO SET until it has finished.
-    bool Held() const { return held_; }
+    // Held by this client's own AUTO SET until it has finished, or waiting for a capture.
+    bool Held() const { return held_ || awaitingCapture_; }
     // Called when a hold ends: the transport runs the session again.
     void SetResumed(std::function<void()> resumed) { resumed_ = std::move(resumed); }
+    // Waiting for a capture at the present settings (AwaitCapture): the transport tells the session
+    // of every completed capture, and runs it now and then so that it notices when the wait has run
+    // out.
+    bool AwaitingCapture() const { return awaitingCapture_; }
+    void CaptureCompleted();
 
     // Replies ready to send; the transport takes them.
     std::string& Output() { return output_; }
@@ -103,6 +108,13 @@ public:
     void Hold();
     // Ends a hold from outside (the AUTO SET has finished).
     void Release();
+    // For a handler whose reply reads the capture while the host's is not current: the unit runs
+    // again, and the units after it wait, until the host has a current capture or `limitSeconds`
+    // have passed on its clock. The handler must not have replied.
+    void AwaitCapture(double limitSeconds);
+    // True from a wait for a capture that ran out until the next capture completes: meanwhile the
+    // replies that read the capture say at once that there is none, rather than wait in turn.
+    bool CaptureWaitExpired() const { return captureWaitExpired_; }
     WaveformFormat waveformFormat = WaveformFormat::Byte;
     int waveformSource = 0;            // 0 CH.A, 1 CH.B
     int32_t eventStatus = 0;           // *ESR
@@ -129,6 +141,9 @@ private:
     std::string output_;
     ErrorQueue errors_;
     bool held_ = false;
+    bool awaitingCapture_ = false;
+    bool captureWaitExpired_ = false;
+    double captureDeadline_ = 0.0;
     bool closing_ = false;
     bool overflowed_ = false;
     std::function<void()> resumed_;

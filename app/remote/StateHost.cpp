@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ScopeCommands.h"
+#include "acquisition/Handshake.h"
 #include "acquisition/InstrumentState.h"
 #include "ui/ControlActions.h"
 #include "ui/SettingsSync.h"
@@ -80,6 +81,20 @@ bool StateHost::QueueAutoSet(std::function<void(bool ran)> finished) {
     if (queued_) return false;
     queued_ = std::move(finished);
     return true;
+}
+
+int32_t StateHost::RunStep() {
+    return AnswerStatus(STATUS_RUN);
+}
+
+void StateHost::CompleteCapture() {
+    InstrumentState& s = state;
+    s.captureCount += 1;
+    freshness_.CaptureCompleted();
+    if (s.triggerMode == TRIGGER_SINGLE && s.singleShotState == 2) {
+        s.stopped = 1;
+        s.singleShotState = 1;
+    }
 }
 
 bool StateHost::RunQueued() {

@@ -1,7 +1,9 @@
 // Remote control on the program's state without windows: the panel's actions (ControlActions) and
 // the state side of ApplySettingsToControls, and AUTO SET through the real procedure, whose waits
-// yield to whoever runs the queued work. The fuzz target and the command tests use it; the window
-// program has its own host that goes through its windows.
+// yield to whoever runs the queued work. No capture cycle runs: whoever uses it takes the
+// handshake's run step and completes captures (RunStep, CompleteCapture) and moves the clock. The
+// fuzz target and the command tests use it; the window program has its own host that goes through
+// its windows.
 #pragma once
 
 #include <functional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "RemoteHost.h"
+#include "ScopeCommands.h"
 #include "autoset/AutoSetup.h"
 
 namespace vireo {
@@ -28,10 +31,19 @@ public:
     void SetProbe(int factor) override;
     void ResetSettings() override;
     bool QueueAutoSet(std::function<void(bool ran)> finished) override;
+    bool CaptureCurrent() const override { return freshness_.Current(); }
+    double Now() const override { return now; }
 
     // Runs the AUTO SET queued, if any; true when one ran or was refused.
     bool RunQueued();
-    // The clock the roll restarts read.
+    // The run step of a handshake pass, as the instrument asks for it: a waiting settings change
+    // goes out (the restart, settingsChanged cleared) or the capture is armed. Returns the command.
+    int32_t RunStep();
+    // A block capture completes with the buffers as they are, as at the end of a block load: it is
+    // counted, and a SINGLE capture stops acquisition. The caller then tells its sessions
+    // (Session::CaptureCompleted).
+    void CompleteCapture();
+    // The clock the roll restarts and the waits for a capture read.
     double now = 0.0;
 
 private:
@@ -39,6 +51,7 @@ private:
 
     std::function<bool()> yield_;
     std::function<void(bool)> queued_;
+    CaptureFreshness freshness_;
 };
 
 }  // namespace vireo

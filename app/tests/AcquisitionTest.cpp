@@ -284,6 +284,32 @@ TEST_F(AcquisitionTest, ChannelBAloneLoadsB) {
     EXPECT_EQ(s.channelSelect, 1);
 }
 
+TEST_F(AcquisitionTest, ANewChannelModeAsksForTheChannelItReadsFirst) {
+    instrument.Statuses(PassStatuses(true));
+    CaptureCycle(host);
+    ASSERT_EQ(s.channelSelect, 0);
+    // CH.B alone: the unit is told to capture B before the first block is loaded as B's.
+    s.showA = 0;
+    s.showB = 1;
+    DeriveSettings();
+    EXPECT_EQ(s.channelSelect, 1);
+    instrument.Statuses(PassStatuses(true));
+    CaptureCycle(host);
+    EXPECT_EQ(instrument.Counter("sampleB"), SAMPLES_PER_BLOCK);
+    // Both again: A first, whatever the alternation was.
+    s.showA = 1;
+    DeriveSettings();
+    EXPECT_EQ(s.channelSelect, 0);
+    EXPECT_EQ(s.alternateToB, 0);
+    // Another setting in the same mode leaves the alternation where it is.
+    s.alternateToB = 1;
+    s.channelSelect = 1;
+    s.timebaseIndex += 1;
+    DeriveSettings();
+    EXPECT_EQ(s.channelSelect, 1);
+    EXPECT_EQ(s.alternateToB, 1);
+}
+
 TEST_F(AcquisitionTest, SingleShotHoldsAfterItsCapture) {
     s.triggerMode = TRIGGER_SINGLE;
     instrument.Statuses(PassStatuses(true));

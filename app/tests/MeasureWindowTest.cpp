@@ -71,6 +71,9 @@ protected:
     // blocks coming; returns how many completed (a tick may have finished one more).
     int32_t Capture(int32_t captures) {
         const int32_t before = s.captureCount;
+        // The scripted unit presents only block-ready and never asks for the run command, where a
+        // change goes out: a change is taken as sent, so that its captures stand for it.
+        s.settingsChanged = 0;
         instrument.setIdle(STATUS_BLOCK_READY);
         const bool captured =
             QTest::qWaitFor([&] { return s.captureCount >= before + captures; }, PATIENCE_MS);

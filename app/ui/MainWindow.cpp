@@ -22,6 +22,7 @@ constexpr int SCREEN_LEFT = 32;        // 480 twips
 constexpr int SLIDER_WIDTH = 18;       // 270 twips
 constexpr int SLIDER_B_LEFT = 16;      // 240 twips
 constexpr int STATUS_TEXT_INDENT = 2;  // pixels between the status bar's edges and its text
+constexpr int MARK_SPACING = 10;      // pixels between the status bar's marks and the text beside them
 const QColor MAIN_CURSOR_COLOUR(0, 255, 0);
 const QColor SINGLE_CURSOR_COLOUR(255, 255, 0);
 const QColor PLATE_COLOUR(20, 20, 20);
@@ -184,6 +185,7 @@ void MainWindow::FitFont() {
 
 void MainWindow::SetStatusText(const QString& text) {
     statusText_->setText(text);
+    PlaceStatusMark();
 }
 QString MainWindow::StatusText() const {
     return statusText_->text();
@@ -202,15 +204,15 @@ void MainWindow::SetStatusMark(const QString& text, const QString& tooltip) {
     PlaceStatusMark();
 }
 
-void MainWindow::SetRecordMark(const QString& text, const QString& tooltip) {
+void MainWindow::SetRecordMark(const QString& text, const QString& brief, const QString& tooltip) {
     if (!recordMark_) {
         recordMark_ = new QLabel(statusBar1_);
         recordMark_->setObjectName("RecordMark");
         recordMark_->setTextFormat(Qt::RichText);
         recordMark_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    recordMark_->setText(text.isEmpty() ? QString()
-                                        : QString::fromStdString(RecordMarkHtml(text.toStdString())));
+    recordText_ = text;
+    recordBrief_ = brief.isEmpty() ? text : brief;
     recordMark_->setToolTip(tooltip);
     recordMark_->setAccessibleName(text.isEmpty() ? QString() : "Recording");
     recordMark_->setAccessibleDescription(tooltip);
@@ -220,14 +222,24 @@ void MainWindow::SetRecordMark(const QString& text, const QString& tooltip) {
 
 void MainWindow::PlaceStatusMark() {
     if (!statusMark_ && !recordMark_) return;
-    // Right to left: the remote mark, then the recording's; the status text keeps what is left.
-    int right = width() - STATUS_TEXT_INDENT;
-    for (QLabel* mark : {statusMark_, recordMark_}) {
-        if (!mark || mark->isHidden()) continue;
-        const int markWidth = mark->sizeHint().width();
-        mark->setGeometry(right - markWidth, 0, markWidth, STATUS_HEIGHT);
-        right -= markWidth + STATUS_TEXT_INDENT;
-    }
+    const int statusWidth = statusText_->fontMetrics().horizontalAdvance(statusText_->text());
+    // Right to left: the remote mark, then the recording's; the status text keeps what is left,
+    // and the recording's mark takes its brief form when the full one would crowd the text out.
+    auto place = [&](bool brief) {
+        int right = width() - STATUS_TEXT_INDENT;
+        for (QLabel* mark : {statusMark_, recordMark_}) {
+            if (!mark || mark->isHidden()) continue;
+            if (mark == recordMark_)
+                mark->setText(QString::fromStdString(
+                    RecordMarkHtml((brief ? recordBrief_ : recordText_).toStdString())));
+            const int markWidth = mark->sizeHint().width();
+            mark->setGeometry(right - markWidth, 0, markWidth, STATUS_HEIGHT);
+            right -= markWidth + MARK_SPACING;
+        }
+        return right;
+    };
+    int right = place(false);
+    if (right - STATUS_TEXT_INDENT < statusWidth && recordMark_ && !recordMark_->isHidden()) right = place(true);
     statusText_->setGeometry(STATUS_TEXT_INDENT, 0, std::max(right - STATUS_TEXT_INDENT, 0), STATUS_HEIGHT);
 }
 

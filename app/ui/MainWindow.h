@@ -70,7 +70,9 @@ public:
     // whole story in its tooltip; the status text keeps the rest of the bar.
     void SetStatusMark(const QString& text, const QString& tooltip);
     // The recording's mark, left of that one: a red dot and `text` ("" while none runs: hidden).
-    void SetRecordMark(const QString& text, const QString& tooltip);
+    // Where the status text would not fit beside it, the mark shows `brief` instead: the readouts
+    // keep their room.
+    void SetRecordMark(const QString& text, const QString& brief, const QString& tooltip);
 
     // The window's font: the program's dialog font, narrowed as far as the widest cursor readout needs
     // to show whole in the status bar when the window has its arranged size (7000 x 6015 twips with
@@ -120,6 +122,7 @@ private:
     QLabel* statusText_;
     QLabel* statusMark_ = nullptr;
     QLabel* recordMark_ = nullptr;
+    QString recordText_, recordBrief_;
     QTimer* timer1_;
     std::map<QString, QAction*> actions_;
     QFont captionFont_;

@@ -100,8 +100,8 @@ void RecordControl::ShowTrendIn(TrendPlot* plot) {
     ShowTrend();
 }
 
-void RecordControl::CaptureCompleted() {
-    if (recorder_.Recording()) recorder_.CaptureCompleted(state, clock_());
+void RecordControl::CaptureCompleted(bool current) {
+    if (recorder_.Recording()) recorder_.CaptureCompleted(state, clock_(), current);
 }
 
 void RecordControl::RollSamplesRead(int channel, int count) {

@@ -41,7 +41,7 @@ public:
     void ShowTrendIn(TrendPlot* plot);
 
     // What the capture cycle and the settings report, passed on while a recording runs.
-    void CaptureCompleted();
+    void CaptureCompleted(bool current);
     void RollSamplesRead(int channel, int count);
     void SettingsApplied();
 

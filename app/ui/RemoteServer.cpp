@@ -23,7 +23,8 @@ constexpr qint64 SOCKET_READ_BUFFER_BYTES = 64 * 1024;
 constexpr size_t UNITS_PER_TURN = 8;
 // While a modal window is up, the panel takes no clicks: the clients' commands wait as well.
 constexpr int MODAL_RETRY_MS = 20;
-constexpr int STALL_WATCH_MS = 500;
+// How often the clients are looked at: a stalled one read again, a wait for a capture run out.
+constexpr int WATCH_MS = 500;
 // A closing client has this long to take its last line.
 constexpr int CLOSE_GRACE_MS = 2000;
 constexpr const char* REFUSAL =
@@ -51,8 +52,8 @@ struct RemoteServer::Client {
 
 RemoteServer::RemoteServer(RemoteHost& host, QObject* parent) : QObject(parent), host_(host) {
     connect(&server_, &QTcpServer::newConnection, this, &RemoteServer::Accept);
-    stallWatch_.setInterval(STALL_WATCH_MS);
-    connect(&stallWatch_, &QTimer::timeout, this, &RemoteServer::WatchStalled);
+    clientWatch_.setInterval(WATCH_MS);
+    connect(&clientWatch_, &QTimer::timeout, this, &RemoteServer::WatchClients);
 }
 
 RemoteServer::~RemoteServer() {
@@ -75,7 +76,7 @@ bool RemoteServer::Listen(const QHostAddress& address, quint16 port, QString& er
         emit MarkChanged("Remote off", "Remote control could not listen on " + where_ + ": " + error);
         return false;
     }
-    stallWatch_.start();
+    clientWatch_.start();
     ShowMark();
     return true;
 }
@@ -194,10 +195,16 @@ void RemoteServer::Drop(QTcpSocket* socket, bool flush) {
     ShowMark();
 }
 
-void RemoteServer::WatchStalled() {
+void RemoteServer::CaptureCompleted() {
+    for (const std::unique_ptr<Client>& client : clients_) client->session->CaptureCompleted();
+}
+
+void RemoteServer::WatchClients() {
     std::vector<QTcpSocket*> dropped;
     for (const std::unique_ptr<Client>& client : clients_) {
-        if (!client->stalled || !client->socket) continue;
+        if (!client->socket) continue;
+        if (client->session->AwaitingCapture()) SchedulePump(client->socket);
+        if (!client->stalled) continue;
         if (client->socket->bytesToWrite() < OUTPUT_PAUSE_BYTES) {
             // The client has read since: its commands go on.
             client->stalled = false;
@@ -216,6 +223,10 @@ ScopeRemoteHost::ScopeRemoteHost(ScopeApplication& scope)
 
 std::string ScopeRemoteHost::Version() const {
     return QCoreApplication::applicationVersion().toStdString();
+}
+
+double ScopeRemoteHost::Now() const {
+    return scope_.Now();
 }
 
 void ScopeRemoteHost::SelectTimeVoltsList(int list, int value) {

@@ -4,7 +4,8 @@
 // units of work per turn of the event loop, so the capture cycle and the other clients keep going.
 // Bounded: MAX_CLIENTS clients (the next is told why and closed), lines of MAX_LINE_BYTES, and the
 // replies a client has not read (past OUTPUT_PAUSE_BYTES its commands wait; a client that reads
-// nothing for STALL_SECONDS then, or whose replies would pass OUTPUT_CAP_BYTES, is dropped).
+// nothing for STALL_SECONDS then, or whose replies would pass OUTPUT_CAP_BYTES, is dropped). A
+// client whose reading waits for a capture at new settings is run again as each capture completes.
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "remote/RemoteHost.h"
+#include "remote/ScopeCommands.h"
 
 namespace vireo {
 
@@ -43,6 +45,8 @@ public:
     // Listens on `address`:`port`; false, with the system's reason in `error`, when it cannot.
     bool Listen(const QHostAddress& address, quint16 port, QString& error);
     int Clients() const { return static_cast<int>(clients_.size()); }
+    // A block capture has completed: the sessions waiting for one go on.
+    void CaptureCompleted();
 
 signals:
     // The status bar's mark: remote control on, and the clients connected.
@@ -55,13 +59,13 @@ private:
     void Pump(QTcpSocket* socket);
     void SchedulePump(QTcpSocket* socket);
     void Drop(QTcpSocket* socket, bool flush);
-    void WatchStalled();
+    void WatchClients();
     void ShowMark();
 
     RemoteHost& host_;
     QTcpServer server_;
     std::vector<std::unique_ptr<Client>> clients_;
-    QTimer stallWatch_;
+    QTimer clientWatch_;
     QString where_;
     bool open_ = false;  // listening on more than the loopback address
 };
@@ -82,10 +86,15 @@ public:
     void SetProbe(int factor) override;
     void ResetSettings() override;
     bool QueueAutoSet(std::function<void(bool ran)> finished) override;
+    bool CaptureCurrent() const override { return freshness_.Current(); }
+    double Now() const override;
+    // A block capture has completed (before the server hears of it).
+    void CaptureCompleted() { freshness_.CaptureCompleted(); }
 
 private:
     ScopeApplication& scope_;
     ModalAction* autoSet_;
+    CaptureFreshness freshness_;
 };
 
 }  // namespace vireo

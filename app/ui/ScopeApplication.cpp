@@ -78,7 +78,7 @@ ScopeApplication::ScopeApplication(bool showSplash)
     record_ = new RecordControl([this] { return Now(); }, this);
     connect(record_, &RecordControl::IndicatorChanged, this,
             [this](const QString& full, const QString& brief, const QString& details) {
-                main_->SetRecordMark(full, details);
+                main_->SetRecordMark(full, brief, details);
                 panel_->ShowRecording(brief, details);
             });
     ConnectWindows();
@@ -177,8 +177,16 @@ void ScopeApplication::RefreshScreens() {
 
 void ScopeApplication::CaptureCompleted() {
     // Every capture, however often the window shows them; the window counts only while it is open.
-    if (measure_) measure_->CaptureCompleted();
-    record_->CaptureCompleted();
+    // A capture taken before the settings in force reached the unit is no reading of them.
+    freshness_.CaptureCompleted();
+    const bool current = freshness_.Current();
+    if (measure_) measure_->CaptureCompleted(current);
+    record_->CaptureCompleted(current);
+    // Remote readings that wait for a capture at the present settings.
+    if (remote_) {
+        remoteHost_->CaptureCompleted();
+        remote_->CaptureCompleted();
+    }
 }
 
 void ScopeApplication::RollSamplesRead(int channel, int count) {

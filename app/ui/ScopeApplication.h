@@ -10,6 +10,7 @@
 
 #include "acquisition/ProgramHost.h"
 #include "display/ScreenRefresh.h"
+#include "measure/CaptureFreshness.h"
 #include "ui/ControlPanel.h"
 #include "ui/MainWindow.h"
 #include "ui/ModalAction.h"
@@ -124,6 +125,9 @@ private:
     QPointer<MeasureWindow> measure_;
     ModalAction* toolbarAction_ = new ModalAction(this);
     RecordControl* record_;
+    // Whether the capture held was taken under the settings in force, for the recorder and the
+    // measurement statistics.
+    CaptureFreshness freshness_;
     bool showSplash_;
     bool deviceOpen_ = false;
     bool ending_ = false;

@@ -1,9 +1,10 @@
 // The real program's remote control against the real PyVISA client: the program, on the simulated
 // instrument under Xvfb, is started with --remote on a free loopback port, and remote_check.py,
 // run with Debian's Python and its pyvisa-py, talks to it as a user's script does. The steps run in
-// order against one program; between them the test does what a client cannot: it waits for
-// captures taken at the new settings, and exports the stopped capture through the File menu's
-// "Export CSV..." so that the client's waveform is compared with the program's own file.
+// order against one program; the client waits for captures at its settings with *OPC?, as a
+// user's script does. Between the steps the test does what a client cannot: it exports the stopped
+// capture through the File menu's "Export CSV..." so that the client's waveform is compared with
+// the program's own file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -26,12 +27,8 @@ constexpr const char* PYTHON = "/usr/bin/python3";  // Debian's, with python3-py
 constexpr double START_SECONDS = 30.0;
 constexpr double WINDOW_SECONDS = 15.0;
 constexpr double FILE_SECONDS = 15.0;
-constexpr double CAPTURE_SECONDS = 30.0;
 constexpr double POLL_SECONDS = 0.05;
 constexpr int64_t FIRST_BLOCKS = 3;
-// Blocks of each channel after a settings change before the measurements are of the new settings:
-// one may have been on its way when the change came.
-constexpr int64_t FRESH_BLOCKS = 3;
 constexpr const char* MAIN_TITLE = "PC BASED DIGITAL STORAGE OSCILLOSCOPE VIREO";
 constexpr const char* PANEL_TITLE = "Control";
 constexpr const char* EXPORT_CSV_TITLE = "Export CSV";
@@ -85,20 +82,6 @@ protected:
         const CommandResult run = RunCommand(std::string(PYTHON) + " " + Quoted(CHECK_SCRIPT) + " - signals");
         if (run.status != 0) return "";
         return run.output.substr(0, run.output.find('\n'));
-    }
-
-    // Waits until each channel has read `blocks` more blocks than now.
-    bool WaitForFreshBlocks(int64_t blocks) {
-        const TapCounters start = program->Counters();
-        const double end = MonotonicSeconds() + CAPTURE_SECONDS;
-        while (MonotonicSeconds() < end && program->Running()) {
-            const TapCounters now = program->Counters();
-            if (now.blocksRead[0] >= start.blocksRead[0] + blocks &&
-                now.blocksRead[1] >= start.blocksRead[1] + blocks)
-                return true;
-            SleepSeconds(POLL_SECONDS);
-        }
-        return false;
     }
 
     TopLevel WaitForWindow(const std::string& title) {
@@ -156,7 +139,6 @@ TEST_F(PyvisaProgramTest, APyvisaClientSetsMeasuresAndReadsTheCaptureTheProgramE
     ASSERT_NO_FATAL_FAILURE(Step("identity"));
     ASSERT_NO_FATAL_FAILURE(Step("settings"));
     ASSERT_NO_FATAL_FAILURE(Step("measure-setup"));
-    ASSERT_TRUE(WaitForFreshBlocks(FRESH_BLOCKS)) << "no captures at the measurement settings";
     ASSERT_NO_FATAL_FAILURE(Step("measure"));
 
     ASSERT_NO_FATAL_FAILURE(Step("stop"));

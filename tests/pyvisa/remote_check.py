@@ -6,16 +6,17 @@
 Each step talks to the program at RESOURCE (TCPIP0::127.0.0.1::PORT::SOCKET), prints one line per
 fault it finds and exits with 1 when it found any (2 when the program could not be reached or
 stopped answering). PyvisaProgramTest.cpp runs the steps in order against one program and does
-between them what a client cannot: it waits for captures taken at the new settings and drives the
-program's own File menu.
+between them what a client cannot: it drives the program's own File menu. The steps wait for
+captures at their settings as a user's script does, with *OPC?.
 
 Steps:
   signals          prints the simulated instrument's options the measure step expects
   identity         *IDN?, *OPC?, *RST and the settings it gives
   numbers          every kind of numeric reply reads as numbers
   settings         every setting through every value of its list, between the steps, beyond them
-  measure-setup    the settings for the known signals of the measure step
-  measure          every measurement against the simulated signals' known parameters
+  measure-setup    the settings for the known signals of the measure step, then *OPC?
+  measure          every measurement against the simulated signals' known parameters, and
+                   readings asked on the line that changes the timebase
   stop             :STOP, so that the next steps read one capture
   waveform CSV     the capture as BYTE and as ASCii against the program's CSV export CSV
   errors           the error queue after bad commands
@@ -293,6 +294,7 @@ def step_measure_setup(checks, scope):
         scope.write(f":CHANnel{channel}:COUPling DC")
     scope.write(":TRIGger:SOURce CHANnel1")
     scope.write(":TRIGger:SLOPe POSitive")
+    # Once a capture at these settings has been taken.
     checks.equal("*OPC? after the set-up", scope.query("*OPC?"), "1")
     expect_errors(checks, scope, "the measurement set-up", [])
 
@@ -356,6 +358,13 @@ def step_measure(checks, scope):
     expect_errors(checks, scope, ":MEASure:PHASe? CHANnel1,CHANnel1", [-224])
     scope.write(":CHANnel2:DISPlay ON")
     scope.write(":CHANnel2:COUPling DC")
+
+    # A reading on the line that changes the timebase is of a capture taken at the new one (one
+    # from before, read at the new timebase, would give 500 Hz or 2 kHz).
+    for scale in [2e-3, 1e-3, 2e-3, 1e-3]:
+        got = number(scope, f":TIMebase:SCALe {scale:.6E};:MEASure:FREQuency? CHANnel1")
+        checks.near(f":MEASure:FREQuency? on the line of :TIMebase:SCALe {scale:g}", got, 1000.0, 10.0)
+    expect_errors(checks, scope, "the readings right after a change", [])
 
 
 # --- waveform against the CSV export ----------------------------------------------------------

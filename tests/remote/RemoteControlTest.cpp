@@ -248,12 +248,13 @@ TEST_F(RemoteControlTest, HostileClientsLeaveCaptureMemoryAndOtherClientsAlone) 
         EXPECT_TRUE(hostile.act(port)) << hostile.name;
         // The capture cycle kept its pace meanwhile, and the well-behaved client is still served.
         const double seconds = MonotonicSeconds() - from;
-        const double rate = static_cast<double>(program->Counters().cycles - start.cycles) / seconds;
-        if (seconds > 1.0) {
+        [[maybe_unused]] const double rate =
+            static_cast<double>(program->Counters().cycles - start.cycles) / seconds;
 #ifndef VIREO_SANITIZED
+        if (seconds > 1.0) {
             EXPECT_GE(rate, MIN_CYCLES_PER_SECOND) << "over " << seconds << " s";
-#endif
         }
+#endif
         EXPECT_EQ(Ask("*OPC?"), "1");
         EXPECT_TRUE(program->Running());
     }
@@ -318,6 +319,44 @@ TEST_F(RemoteControlTest, WaveformBlockAndMeasurementsOfTheSimulatedSine) {
     EXPECT_NEAR(frequency, 20e3, 20e3 * 0.02);
     EXPECT_EQ(Ask(":MEAS:VPP? CHAN2"), "9.9E37");
     EXPECT_EQ(Ask(":SYST:ERR?"), "-221,\"Settings conflict;no CH.B\"");
+}
+
+// A reading asked on the same line as a change of the timebase is of a capture taken at the new
+// timebase, whichever came before: 1 kHz squares on both channels (CH.A made one, CH.B the
+// calibration signal) read 1 kHz at 1 ms/div and 2 ms/div alike, CH.A's block loaded first in a
+// dual capture included (a capture from before the change, read with the new timebase, gives 500 Hz
+// or 2 kHz). *OPC? after a change answers once such a capture has come, so that :STOP then holds
+// one; and :SINGle;*OPC? answers once its capture is taken.
+TEST_F(RemoteControlTest, ReadingsRightAfterAChangeAreOfACaptureTakenUnderIt) {
+    ASSERT_TRUE(program->Command("a=square,a.freq=1k,a.amp=1,a.offset=0", REPLY_SECONDS));
+    ASSERT_EQ(Ask(":CHAN1:SCAL 0.5;COUP DC;:CHAN2:DISP ON;SCAL 0.5;COUP DC;:TRIG:SOUR CHAN1;*OPC?"), "1");
+    auto frequencies = [&](const std::string& line) {
+        const std::string reply = Ask(line);
+        const size_t separator = reply.find(';');
+        if (separator == std::string::npos) return std::pair{0.0, 0.0};
+        return std::pair{std::stod(reply), std::stod(reply.substr(separator + 1))};
+    };
+    for (int i = 0; i < 8; ++i) {
+        const std::string scale = i % 2 ? "2E-3" : "1E-3";
+        const auto [a, b] = frequencies(":TIM:SCAL " + scale + ";:MEAS:FREQ? CHAN1;:MEAS:FREQ? CHAN2");
+        EXPECT_NEAR(a, 1000.0, 20.0) << "CH.A at " << scale << " s/div";
+        EXPECT_NEAR(b, 1000.0, 20.0) << "CH.B at " << scale << " s/div";
+    }
+    EXPECT_EQ(Ask(":TIM:SCAL 1E-3;*OPC?"), "1");
+    EXPECT_EQ(Ask(":STOP;*OPC?"), "1");
+    const auto [a, b] = frequencies(":MEAS:FREQ? CHAN1;:MEAS:FREQ? CHAN2");
+    EXPECT_NEAR(a, 1000.0, 20.0);
+    EXPECT_NEAR(b, 1000.0, 20.0);
+    const std::string preamble = Ask(":WAV:SOUR CHAN1;:WAV:PRE?");
+    EXPECT_EQ(preamble.substr(0, 10), "0,0,500,1,") << preamble;
+    EXPECT_NEAR(std::stod(preamble.substr(10)), 20e-6, 1e-12) << preamble;
+
+    EXPECT_EQ(Ask(":RUN;:TIM:SCAL 2E-3;:SINGle;*OPC?"), "1");
+    EXPECT_NEAR(std::stod(Ask(":MEAS:FREQ? CHAN1")), 1000.0, 20.0);
+    // Stopped with the single capture: the timebase is held.
+    EXPECT_EQ(Ask(":TIM:SCAL 1E-3;:TIM:SCAL?"), "2.000000E-03");
+    EXPECT_EQ(Ask(":SYST:ERR?;:SYST:ERR?"), "-221,\"Settings conflict;acquisition stopped\";0,\"No error\"");
+    EXPECT_EQ(Ask(":TRIG:MODE AUTO;*OPC?"), "1");
 }
 
 }  // namespace

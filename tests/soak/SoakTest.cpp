@@ -34,8 +34,8 @@ namespace {
 using namespace vireo::harness;
 namespace fs = std::filesystem;
 
-// The recorder makes its queue's chunks as a slow disk first needs them and keeps them: a few MiB
-// at most, on top of the program's own.
+// While it records: the recorder makes its queue's chunks the first time a slow disk needs them,
+// and keeps them.
 constexpr double MAX_GROWTH_MIB = 5.0;
 constexpr double MAX_ROLL_DRIFT_SAMPLES = 1.0;
 // The tap and the program read the same clock, microseconds apart.
@@ -207,7 +207,8 @@ protected:
     // ended between a channel A block and its channel B block (the timebase changed, or SIGTERM
     // came): then channel A's latest block is newer than channel B's. Those rows come first in the
     // file; every row after them is a roll row, and each roll sample read of a recorded channel is
-    // in exactly one of them.
+    // in exactly one of them. (A recording's columns are the channels shown when it began: here
+    // channel A's alone, so channel B's roll samples are not in the file.)
     void CheckRecording(const fs::path& path, const TapCounters& end) {
         vireo::RecordingCsv recording;
         vireo::FileProblem problem;
@@ -219,10 +220,13 @@ protected:
         const int64_t captures = end.blocksRead[0] - (halfCapture ? 1 : 0);
         const int64_t rows = static_cast<int64_t>(recording.rows.Rows());
         const int64_t blockRows = captures * ROWS_PER_CAPTURE;
-        std::printf("recording: %lld rows, %lld of %lld captures (%lld + %lld blocks read) and %lld after\n",
-                    static_cast<long long>(rows), static_cast<long long>(blockRows),
-                    static_cast<long long>(captures), static_cast<long long>(end.blocksRead[0]),
-                    static_cast<long long>(end.blocksRead[1]), static_cast<long long>(rows - blockRows));
+        std::error_code ignored;
+        std::printf(
+            "recording: %.1f MB, %lld rows: %lld of %lld captures (%lld + %lld blocks read), %lld after\n",
+            static_cast<double>(fs::file_size(path, ignored)) / 1e6, static_cast<long long>(rows),
+            static_cast<long long>(blockRows), static_cast<long long>(captures),
+            static_cast<long long>(end.blocksRead[0]), static_cast<long long>(end.blocksRead[1]),
+            static_cast<long long>(rows - blockRows));
         ASSERT_GE(rows, blockRows) << "fewer rows than the block captures";
         // The timebase change is noted after the last block capture began.
         ASSERT_GT(blockRows, 0);

@@ -200,10 +200,6 @@ void Run::ApplyOptions(HeadlessHost& host) {
     SelectTriggerMode(options_.triggerMode.value_or(s.triggerMode));
     StartPreparation(host.Now());
     host.ApplySettingsToControls();
-    // The unit captures the channel the handshake last selected, which the capture cycle moves on
-    // only after a block: with CH.B alone, the first block would be read from a capture of CH.A.
-    // Before the first block it is the channel the mode reads first, as after any block of it.
-    if (state.channelMode == MODE_B) state.channelSelect = 1;
 }
 
 void Run::ReportCalibration(const HeadlessHost& host, const std::string& configPath) {

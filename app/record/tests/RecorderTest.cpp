@@ -289,6 +289,36 @@ TEST_F(RecorderTest, ASettingsChangeIsNotedBeforeTheRowsMeasuredWithIt) {
     EXPECT_EQ(read.rows.Rows(), static_cast<size_t>(2 * SAMPLES_PER_SCREEN));
 }
 
+// A capture the unit took before a change reached it would be read with the new settings: it is
+// left out, and the file says so right after the note of the settings it missed.
+TEST_F(RecorderTest, ACaptureTakenBeforeAChangeReachedTheUnitIsLeftOutAndNoted) {
+    ShowBoth(BLOCK_TIMEBASE);
+    Recorder recorder;
+    StartRecording(recorder, Options(), 0.0);
+    FillBlock(s, 0);
+    recorder.CaptureCompleted(s, 1.0);
+    s.voltsDivA = 3;
+    DeriveSettings();
+    recorder.SettingsApplied(s, 1.5);
+    recorder.CaptureCompleted(s, 1.6, false);
+    recorder.CaptureCompleted(s, 1.7, false);
+    recorder.CaptureCompleted(s, 2.0);
+    recorder.Stop();
+    const std::string text = ReadBytes(Path());
+    const size_t note = text.find("# settings at 1.5 s: ");
+    const size_t leftOut = text.find("# left out 2 captures at 1.6 s: taken before these settings reached the unit\n");
+    ASSERT_NE(note, std::string::npos) << text.substr(0, 400);
+    ASSERT_NE(leftOut, std::string::npos) << text.substr(note, 400);
+    EXPECT_LT(note, leftOut);
+    // Right after the note, before the rows of the capture taken under it.
+    EXPECT_EQ(text.find("\n", note) + 1, leftOut);
+    const RecordingCsv read = ReadBack(Path());
+    EXPECT_EQ(read.leftOutCaptures, 2);
+    EXPECT_EQ(read.droppedRows, 0);
+    EXPECT_EQ(read.rows.Rows(), static_cast<size_t>(2 * SAMPLES_PER_SCREEN));
+    EXPECT_DOUBLE_EQ(read.rows.times[SAMPLES_PER_SCREEN], 2.0);
+}
+
 TEST_F(RecorderTest, RefusesAnExistingFileAndStartsNothing) {
     s.timebaseIndex = BLOCK_TIMEBASE;
     DeriveSettings();

@@ -40,6 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool more = session.Run(UNITS_PER_TURN, OUTPUT_ROOM);
         session.Output().clear();
         if (host.RunQueued()) continue;
+        if (session.AwaitingCapture()) {
+            // A reading waits for a capture at the present settings: time passes, and now and then
+            // the capture cycle delivers one (a block on its way, or one taken after the change).
+            host.now += 1.0;
+            if (turn % 3 != 0) host.RunStep();
+            if (turn % 2 == 0) {
+                host.CompleteCapture();
+                session.CaptureCompleted();
+            }
+            continue;
+        }
         if (!more && !session.Held()) break;
         if (session.Overflowed() || session.Closing()) break;
     }

@@ -1,11 +1,13 @@
 // The program's command table on its real state and settings path (no windows): what each command
-// changes, what each query answers, the errors, and the waveform's volts against the CSV export.
+// changes, what each query answers, the errors, the waveform's volts against the CSV export, and
+// the readings' wait for a capture at the present settings.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
 #include "StateFixture.h"
+#include "acquisition/Handshake.h"
 #include "acquisition/InstrumentState.h"
 #include "files/Export.h"
 #include "measure/Sweep.h"
@@ -24,12 +26,39 @@ protected:
         StateTest::SetUp();
         host.ResetSettings();
     }
-    // Sends `line`, runs everything it asks (a queued AUTO SET included) and returns the replies.
+    // Sends `line`, runs everything it asks (a queued AUTO SET included, and the captures a reading
+    // waits for) and returns the replies.
     std::string Send(const std::string& line) {
         session.Receive(line + "\n");
-        while (session.Run(1000, ROOM) || host.RunQueued()) {
+        return Finish();
+    }
+    std::string Finish() {
+        while (session.Run(1000, ROOM) || host.RunQueued() || (session.AwaitingCapture() && Capture())) {
         }
         return std::exchange(session.Output(), std::string());
+    }
+    // What the capture cycle does meanwhile: a handshake pass takes the settings to the instrument
+    // (the restart), the next arms the capture, which completes with the buffers as they are.
+    bool Capture() {
+        host.RunStep();
+        host.RunStep();
+        host.CompleteCapture();
+        session.CaptureCompleted();
+        return true;
+    }
+    // Sends `line` and runs what can run now, without captures or clock; the replies.
+    std::string SendNow(const std::string& line) {
+        session.Receive(line + "\n");
+        return RunNow();
+    }
+    std::string RunNow() {
+        session.Run(1000, ROOM);
+        return std::exchange(session.Output(), std::string());
+    }
+    // 10 samples high, 10 low on CH.A: 250 kHz at 10 us/div (0.2 us a sample), 50 % duty.
+    void SquareOnA() {
+        for (int i = 0; i < SAMPLES_PER_BLOCK; ++i)
+            s.rawSamplesA[static_cast<size_t>(i)] = (i / 10) % 2 ? 60 : 190;
     }
     std::vector<std::string> Errors() {
         std::vector<std::string> errors;
@@ -127,9 +156,7 @@ TEST_F(ScopeCommandsTest, AutoscaleHoldsTheSessionUntilItHasFinished) {
     other.Run(1000, ROOM);
     EXPECT_EQ(other.Output().substr(0, 5), "-200,");
     ASSERT_TRUE(host.RunQueued());
-    EXPECT_FALSE(session.Held());
-    session.Run(1000, ROOM);
-    EXPECT_EQ(session.Output().substr(0, 2), "1;");
+    EXPECT_EQ(Finish().substr(0, 2), "1;");
 }
 
 TEST_F(ScopeCommandsTest, MeasurementsWithoutAValueAnswerTheNoValueAndTheReason) {
@@ -145,13 +172,114 @@ TEST_F(ScopeCommandsTest, MeasurementsWithoutAValueAnswerTheNoValueAndTheReason)
 }
 
 TEST_F(ScopeCommandsTest, MeasurementsOfASquareWave) {
-    // 10 samples high, 10 low at 10 us/div (0.2 us a sample): 4 us period, 250 kHz, 50 % duty.
-    for (int i = 0; i < SAMPLES_PER_BLOCK; ++i)
-        s.rawSamplesA[static_cast<size_t>(i)] = (i / 10) % 2 ? 60 : 190;
+    SquareOnA();
     const std::string frequency = Send(":MEAS:FREQ? CHANnel1");
     EXPECT_NEAR(std::stod(frequency), 250e3, 1.0);
     EXPECT_NEAR(std::stod(Send(":MEAS:DUTY?")), 50.0, 0.5);
     EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+// While acquisition runs, a reading is of a capture taken under the settings in force. Right after a
+// change it waits, and the client's later commands with it, past a block that was on its way when
+// the change came, until a capture taken after the change went out has completed; another client
+// goes on meanwhile.
+TEST_F(ScopeCommandsTest, ReadingsAfterAChangeWaitForACaptureTakenUnderIt) {
+    SquareOnA();
+    Capture();
+    EXPECT_NEAR(std::stod(SendNow(":MEAS:FREQ?")), 250e3, 1.0);  // at once
+    bool resumed = false;
+    session.SetResumed([&resumed] { resumed = true; });
+
+    EXPECT_EQ(SendNow(":TIM:SCAL 20us;:MEAS:FREQ? CHAN1;*OPC?"), "");
+    EXPECT_TRUE(session.AwaitingCapture());
+    EXPECT_EQ(SendNow("*IDN?"), "");
+    Session other(host, ScopeCommandTable());
+    other.Receive("*IDN?\n");
+    other.Run(1000, ROOM);
+    EXPECT_EQ(other.Output().substr(0, 6), "Vireo,");
+
+    // The block that was ready before the change reached the instrument.
+    host.CompleteCapture();
+    session.CaptureCompleted();
+    EXPECT_FALSE(resumed);
+    EXPECT_EQ(RunNow(), "");
+    EXPECT_EQ(host.RunStep(), RUN_RESTART);  // the change goes out
+    EXPECT_EQ(RunNow(), "");
+    host.RunStep();
+    host.CompleteCapture();
+    session.CaptureCompleted();
+    EXPECT_TRUE(resumed);
+    const std::string replies = RunNow();
+    EXPECT_NEAR(std::stod(replies), 125e3, 1.0) << replies;
+    EXPECT_NE(replies.find(";1\nVireo,"), std::string::npos) << replies;
+    EXPECT_FALSE(session.AwaitingCapture());
+    // In roll mode the trace rolls on at the settings in force: nothing to wait for.
+    EXPECT_EQ(SendNow(":TIM:SCAL 1;*OPC?"), "1\n");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+// A capture of both channels is two blocks, CH.A's loaded first: when the change came between them,
+// the capture that completes next holds CH.A's block from before it, and the reading waits for the
+// one after.
+TEST_F(ScopeCommandsTest, ADualCaptureAcrossAChangeIsNotTakenForOneUnderIt) {
+    SquareOnA();
+    Send(":CHAN2:DISP ON;:TRIG:SOUR CHAN1");
+    Capture();
+    Capture();
+    EXPECT_NEAR(std::stod(SendNow(":MEAS:FREQ?")), 250e3, 1.0);
+    EXPECT_EQ(SendNow(":TIM:SCAL 20us;:MEAS:FREQ?"), "");
+    EXPECT_EQ(host.RunStep(), RUN_RESTART);
+    host.RunStep();
+    host.CompleteCapture();
+    session.CaptureCompleted();
+    EXPECT_EQ(RunNow(), "");
+    host.RunStep();
+    host.CompleteCapture();
+    session.CaptureCompleted();
+    EXPECT_NEAR(std::stod(RunNow()), 125e3, 1.0);
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+// When no capture comes, the wait runs out on the host's clock: the readings have no value, the
+// waveform no points, and the queue says why; until a capture completes, the next readings say so
+// at once.
+TEST_F(ScopeCommandsTest, AWaitWithoutACaptureRunsOutToNoReading) {
+    SquareOnA();
+    Capture();
+    const double at5Volts = std::stod(SendNow(":MEAS:VPP?"));
+    EXPECT_EQ(SendNow(":CHAN1:SCAL 1;:MEAS:VPP?;:WAV:POIN?;:WAV:DATA?;:WAV:PRE?;*OPC?"), "");
+    host.now += CaptureWaitSeconds() - 0.5;
+    EXPECT_EQ(RunNow(), "");
+    host.now += 1.0;
+    const std::string replies = RunNow();
+    EXPECT_EQ(replies.substr(0, 16), "9.9E37;0;#10;0,0") << replies;
+    EXPECT_EQ(replies.substr(replies.size() - 3), ";1\n") << replies;
+    const std::vector<std::string> stale(5, "-230");
+    EXPECT_EQ(SendNow(":MEAS:FREQ?"), "9.9E37\n");
+    EXPECT_EQ(SendNow(":SYST:ERR?"),
+              "-230,\"Data corrupt or stale;no capture since the settings changed\"\n");
+    EXPECT_EQ(Errors(), stale);
+    Capture();
+    EXPECT_NEAR(std::stod(SendNow(":MEAS:VPP?")), at5Volts / 5, at5Volts * 0.02);  // the same counts
+}
+
+// :SINGle arms one capture; *OPC? answers once it has been taken, and the program stands stopped
+// with it: the readings answer from it at once.
+TEST_F(ScopeCommandsTest, SingleAnswersOpcOnceItsCaptureIsTaken) {
+    SquareOnA();
+    Capture();
+    EXPECT_EQ(SendNow(":SING;*OPC?"), "");
+    EXPECT_EQ(host.RunStep(), RUN_RESTART);
+    EXPECT_EQ(host.RunStep(), RUN_ARMED);
+    EXPECT_EQ(RunNow(), "");
+    host.CompleteCapture();
+    session.CaptureCompleted();
+    EXPECT_EQ(s.stopped, 1);
+    EXPECT_EQ(RunNow(), "1\n");
+    const std::string replies = SendNow(":MEAS:FREQ?;:TIM:SCAL 1ms;:TIM:SCAL?");
+    EXPECT_NEAR(std::stod(replies), 250e3, 1.0);
+    EXPECT_NE(replies.find(";1.000000E-05\n"), std::string::npos) << replies;
+    EXPECT_EQ(Errors(), std::vector<std::string>{"-221"});  // the timebase is held while stopped
 }
 
 // The waveform's bytes through the preamble give the CSV export's volts; ASCii gives them as written.
@@ -230,6 +358,7 @@ TEST_F(ScopeCommandsTest, AnOverlongLineClosesTheConversation) {
 }
 
 TEST_F(ScopeCommandsTest, RepliesBeyondTheRoomOverflow) {
+    Capture();  // the waveforms answer at once
     std::string line;
     for (int i = 0; i < 100; ++i) line += ":WAV:DATA?;";
     session.Receive(line + "\n");

@@ -1,6 +1,14 @@
 // The SCPI language without the instrument: splitting a line, matching headers in their short and
 // long forms, numbers with units, replies.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "remote/Scpi.h"
 
@@ -118,6 +126,39 @@ TEST(ScpiReplyTest, ErrorEntriesAndBlocks) {
     EXPECT_EQ(DefiniteBlock(std::string(1105, 'x')).substr(0, 6), "#41105");
     EXPECT_EQ(DefiniteBlock(""), "#10");
     EXPECT_EQ(Nr3(1e-5), "1.000000E-05");
+}
+
+// The program runs in the user's locale, whose numbers may have a decimal comma (Qt sets the C
+// library's locale from the environment): a reply keeps SCPI's point. The locale is made for the
+// test, its numbers only, in a folder of its own.
+TEST(ScpiReplyTest, NumbersKeepTheirPointUnderACommaLocale) {
+    char folder[] = "/tmp/vireo-comma-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path root(folder);
+    std::ofstream(root / "comma.def") << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+                                         "grouping 3;3\nEND LC_NUMERIC\n";
+    // It warns of the categories left out, and still writes the locale.
+    const std::string make = "localedef -c -i '" + (root / "comma.def").string() + "' '" +
+                             (root / "comma").string() + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int made = std::system(make.c_str());
+    setenv("LOCPATH", folder, 1);
+    const bool set = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    const std::string printed = text;
+    const struct Case {
+        double value;
+        const char* reply;
+    } cases[] = {{1e-5, "1.000000E-05"},   {-2500, "-2.500000E+03"},    {0, "0.000000E+00"},
+                 {9.9e37, "9.900000E+37"}, {123456789, "1.234568E+08"}, {0.5e-300, "5.000000E-301"}};
+    std::vector<std::string> replies;
+    for (const Case& c : cases) replies.push_back(Nr3(c.value));
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(set) << "localedef (package locales) could not make a comma locale";
+    ASSERT_EQ(printed, "1,5") << "the comma locale is not in effect";
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(replies[i], cases[i].reply);
 }
 
 }  // namespace
