@@ -90,8 +90,11 @@ bool CheckCommandLineRecording(const std::string& path, std::string& problem) {
         problem = "no file named to record to";
         return false;
     }
-    if (fs::symlink_status(path, error).type() != fs::file_type::not_found) {
-        problem = "\"" + path + "\" exists already; a recording never writes over a file: name a new one";
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() != fs::file_type::not_found) {
+        // A name that cannot be looked up (too long, a loop of links) is no file that exists.
+        problem = error ? "cannot record to \"" + path + "\": " + error.message()
+                        : "\"" + path + "\" exists already; a recording never writes over a file: name a new one";
         return false;
     }
     fs::path folder = fs::path(path).parent_path();

@@ -200,12 +200,15 @@ protected:
     // The recorder starts before the event loop runs its first capture cycle, so every block the
     // tap counts was read while it recorded. A capture cycle first answers the instrument's mode
     // request and only then may get a block, so every block was read in a cycle the program ran at
-    // a block timebase, and a block capture is 500 rows. With channel A alone a capture is one
-    // block; with both, a channel A block and the channel B block after it, which completes it. The
-    // soak turns channel B on after the first capture, and the first block after that is channel
-    // A's. So the captures are exactly the channel A blocks read, less one when the block phase
-    // ended between a channel A block and its channel B block (the timebase changed, or SIGTERM
-    // came): then channel A's latest block is newer than channel B's. Those rows come first in the
+    // a block timebase. With channel A alone a capture is one block; with both, a channel A block
+    // and the channel B block after it, which completes it. The soak turns channel B on after the
+    // first capture, and the first block after that is channel A's. So the captures are exactly the
+    // channel A blocks read, less one when the block phase ended between a channel A block and its
+    // channel B block (the timebase changed, or SIGTERM came): then channel A's latest block is
+    // newer than channel B's. Each capture is 500 rows, but for a capture the program could not tell
+    // was taken under the settings in force (one completing right after a change), which it leaves
+    // out and notes in the file as left out: a change leaves out at most the capture completing
+    // before it reached the unit and, with both channels, the next. Those rows come first in the
     // file; every row after them is a roll row, and each roll sample read of a recorded channel is
     // in exactly one of them. (A recording's columns are the channels shown when it began: here
     // channel A's alone, so channel B's roll samples are not in the file.)
@@ -218,15 +221,20 @@ protected:
         ASSERT_GT(end.blocksRead[1], 0) << "channel B was never read";
         const bool halfCapture = end.blockLastRead[0] > end.blockLastRead[1];
         const int64_t captures = end.blocksRead[0] - (halfCapture ? 1 : 0);
+        const int64_t leftOut = recording.leftOutCaptures;
         const int64_t rows = static_cast<int64_t>(recording.rows.Rows());
-        const int64_t blockRows = captures * ROWS_PER_CAPTURE;
+        const int64_t blockRows = (captures - leftOut) * ROWS_PER_CAPTURE;
         std::error_code ignored;
         std::printf(
-            "recording: %.1f MB, %lld rows: %lld of %lld captures (%lld + %lld blocks read), %lld after\n",
+            "recording: %.1f MB, %lld rows: %lld of %lld captures (%lld + %lld blocks read, %lld left out), "
+            "%lld after\n",
             static_cast<double>(fs::file_size(path, ignored)) / 1e6, static_cast<long long>(rows),
             static_cast<long long>(blockRows), static_cast<long long>(captures),
             static_cast<long long>(end.blocksRead[0]), static_cast<long long>(end.blocksRead[1]),
-            static_cast<long long>(rows - blockRows));
+            static_cast<long long>(leftOut), static_cast<long long>(rows - blockRows));
+        EXPECT_GE(leftOut, 0);
+        EXPECT_LE(leftOut, 2 * static_cast<int64_t>(recording.settingsChanges.size()))
+            << "more captures left out than the settings changes account for";
         ASSERT_GE(rows, blockRows) << "fewer rows than the block captures";
         // The timebase change is noted after the last block capture began.
         ASSERT_GT(blockRows, 0);
