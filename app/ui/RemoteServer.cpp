@@ -225,6 +225,10 @@ std::string ScopeRemoteHost::Version() const {
     return QCoreApplication::applicationVersion().toStdString();
 }
 
+bool ScopeRemoteHost::CaptureCurrent() const {
+    return scope_.CaptureCurrent();
+}
+
 double ScopeRemoteHost::Now() const {
     return scope_.Now();
 }

@@ -86,15 +86,12 @@ public:
     void SetProbe(int factor) override;
     void ResetSettings() override;
     bool QueueAutoSet(std::function<void(bool ran)> finished) override;
-    bool CaptureCurrent() const override { return freshness_.Current(); }
+    bool CaptureCurrent() const override;
     double Now() const override;
-    // A block capture has completed (before the server hears of it).
-    void CaptureCompleted() { freshness_.CaptureCompleted(); }
 
 private:
     ScopeApplication& scope_;
     ModalAction* autoSet_;
-    CaptureFreshness freshness_;
 };
 
 }  // namespace vireo

@@ -183,10 +183,7 @@ void ScopeApplication::CaptureCompleted() {
     if (measure_) measure_->CaptureCompleted(current);
     record_->CaptureCompleted(current);
     // Remote readings that wait for a capture at the present settings.
-    if (remote_) {
-        remoteHost_->CaptureCompleted();
-        remote_->CaptureCompleted();
-    }
+    if (remote_) remote_->CaptureCompleted();
 }
 
 void ScopeApplication::RollSamplesRead(int channel, int count) {

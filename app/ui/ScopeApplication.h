@@ -47,6 +47,8 @@ public:
     // The recorder's window side: the Record menu, --record, the indicators and the trend plot.
     RecordControl* recordControl() { return record_; }
     bool DeviceOpen() const { return deviceOpen_; }
+    // Whether the capture held was taken under the settings in force (CaptureFreshness).
+    bool CaptureCurrent() const { return freshness_.Current(); }
     // True once the program is ending (a window closed, Exit, the third failed probe, a signal).
     bool Ending() const { return ending_; }
     // Closes the device if it is still open (the program's end).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/BenchRatios.h"
+#include "../common/DriverReplay.h"
 #include "../common/QuietHost.h"
 #include "ControlSocket.h"
 #include "acquisition/CaptureCycle.h"
@@ -28,6 +29,9 @@
 namespace {
 
 using namespace vireo;
+using vireo::bench::Play;
+using vireo::bench::Replay;
+using vireo::bench::Take;
 
 constexpr const char* SIMULATOR_OPTIONS = "ideal";
 // The bench window asks every 500 ms; this asks fifty times as often.
@@ -60,32 +64,6 @@ bool OpenAndWarmUp(const std::string& device, QuietHost& host) {
     if (state.deviceHandle == portlink::INVALID_HANDLE) return false;
     for (int i = 0; i < 20; ++i) CaptureCycle(host);
     return state.captureCount > 0;
-}
-
-struct Replay {
-    std::vector<uint32_t> warmUp;    // (code, offset, value) triples from the open to the cycle
-    std::vector<uint32_t> requests;  // the triples of one cycle
-};
-
-std::vector<uint32_t> Take(int32_t (*take)(uint32_t*, int32_t)) {
-    std::vector<uint32_t> triples(static_cast<size_t>(take(nullptr, 0)) * 3);
-    take(triples.data(), static_cast<int32_t>(triples.size() / 3));
-    return triples;
-}
-
-void Play(const std::vector<uint32_t>& triples, pio_device_io_control_fn control, void* device) {
-    for (size_t i = 0; i < triples.size(); i += 3) {
-        uint32_t returned = 0;
-        if (triples[i] == IOCTL_PORT_WRITE_BYTE) {
-            PortWriteRequest request{triples[i + 1], static_cast<uint8_t>(triples[i + 2])};
-            control(device, IOCTL_PORT_WRITE_BYTE, &request, sizeof request, nullptr, 0, &returned);
-        } else {
-            PortReadRequest request{triples[i + 1]};
-            uint8_t reply = 0;
-            control(device, IOCTL_PORT_READ_BYTE, &request, sizeof request, &reply, 1, &returned);
-            benchmark::DoNotOptimize(reply);
-        }
-    }
 }
 
 // The driver calls of one cycle that loads a block, recorded through the forwarding module, with

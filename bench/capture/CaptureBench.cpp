@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/BenchRatios.h"
+#include "../common/DriverReplay.h"
 #include "CaptureOptions.h"
 #include "CaptureRun.h"
 #include "common/LibraryBinding.h"
@@ -24,6 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace vireo;
+using vireo::bench::Play;
+using vireo::bench::Replay;
+using vireo::bench::Take;
 
 constexpr const char* SIMULATOR_OPTIONS = "ideal";
 // Blocks before the timing starts (the first settings, the start-up restarts), and blocks timed.
@@ -72,32 +76,6 @@ capture::CaptureOptions Options(const std::string& device, const std::string& ou
 std::FILE* NullFile() {
     static std::FILE* file = std::fopen("/dev/null", "w");
     return file;
-}
-
-struct Replay {
-    std::vector<uint32_t> warmUp;    // (code, offset, value) triples from the open to the cycle
-    std::vector<uint32_t> requests;  // the triples of one cycle that loaded a block
-};
-
-std::vector<uint32_t> Take(int32_t (*take)(uint32_t*, int32_t)) {
-    std::vector<uint32_t> triples(static_cast<size_t>(take(nullptr, 0)) * 3);
-    take(triples.data(), static_cast<int32_t>(triples.size() / 3));
-    return triples;
-}
-
-void Play(const std::vector<uint32_t>& triples, pio_device_io_control_fn control, void* device) {
-    for (size_t i = 0; i < triples.size(); i += 3) {
-        uint32_t returned = 0;
-        if (triples[i] == IOCTL_PORT_WRITE_BYTE) {
-            PortWriteRequest request{triples[i + 1], static_cast<uint8_t>(triples[i + 2])};
-            control(device, IOCTL_PORT_WRITE_BYTE, &request, sizeof request, nullptr, 0, &returned);
-        } else {
-            PortReadRequest request{triples[i + 1]};
-            uint8_t reply = 0;
-            control(device, IOCTL_PORT_READ_BYTE, &request, sizeof request, &reply, 1, &returned);
-            benchmark::DoNotOptimize(reply);
-        }
-    }
 }
 
 // The driver calls of vireo-capture --continuous from the open through its cycles, split at the

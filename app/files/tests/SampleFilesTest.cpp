@@ -94,13 +94,7 @@ protected:
     long long Rate() const { return std::llround(1.0 / SweepOf(state).sampleTime); }
 
     // Only the files a test made itself, none half written.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return folder.Names(); }
 
     TempFolder folder;
 };

@@ -68,13 +68,7 @@ void WriteRecording(const std::string& path, double step, int rows, Note note = 
 class VroconvStreamsTest : public ::testing::Test {
 protected:
     std::string Quoted(const std::string& name) const { return ShellQuoted(folder / name); }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return folder.Names(); }
     TempFolder folder;
 };
 
