@@ -23,18 +23,6 @@ const QColor PLOT_BACKGROUND(0, 0, 0);
 const QColor GRID_COLOUR(100, 100, 100);
 const QColor TREND_COLOUR(0, 255, 255);
 
-// A value of `unit` ("Hz", "V", ...) as the readouts write it.
-QString ValueText(const std::string& unit, double value) {
-    const std::pair<const char*, Unit> units[] = {{"Hz", Unit::Hertz},
-                                                  {"s", Unit::Seconds},
-                                                  {"V", Unit::Volts},
-                                                  {"%", Unit::Percent},
-                                                  {"deg", Unit::Degrees}};
-    for (const auto& [name, known] : units)
-        if (unit == name) return QString::fromStdString(UnitText(known, value));
-    return QString::number(value, 'g', 4) + " " + QString::fromStdString(unit);
-}
-
 }  // namespace
 
 // The plot itself: axes, ticks and the trend, painted from LayoutTrend.
@@ -64,8 +52,8 @@ protected:
         const int valueTicks = std::max(1, static_cast<int>(area.height) / (2 * textHeight));
         TrendGeometry geometry = LayoutTrend(points_, area, 4, valueTicks);
         int labelWidth = 0;
-        for (double tick : geometry.value.ticks)
-            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(ValueText(unit_, tick)));
+        for (const std::string& text : ValueTickTexts(unit_, geometry.value.ticks))
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::fromStdString(text)));
         const int timeLabel =
             metrics.horizontalAdvance(QString::fromStdString(TimeTickText(geometry.time.high)));
         area.left = labelWidth + LABEL_GAP + TICK_LENGTH;
@@ -86,13 +74,14 @@ protected:
             painter.drawText(QPointF(x - w / 2.0, area.top + area.height + TICK_LENGTH + metrics.ascent()),
                              text);
         }
-        for (double tick : geometry.value.ticks) {
-            const double y = geometry.Y(tick);
+        const std::vector<std::string> valueTexts = ValueTickTexts(unit_, geometry.value.ticks);
+        for (size_t i = 0; i < geometry.value.ticks.size(); ++i) {
+            const double y = geometry.Y(geometry.value.ticks[i]);
             painter.setPen(GRID_COLOUR);
             painter.drawLine(QPointF(area.left - TICK_LENGTH, y), QPointF(area.left + area.width, y));
             if (!geometry.hasValues) continue;
             painter.setPen(palette().color(QPalette::WindowText));
-            const QString text = ValueText(unit_, tick);
+            const QString text = QString::fromStdString(valueTexts[i]);
             painter.drawText(QPointF(area.left - TICK_LENGTH - LABEL_GAP - metrics.horizontalAdvance(text),
                                      y + metrics.ascent() / 2.0 - 1),
                              text);

@@ -1,9 +1,14 @@
 #include "TrendScale.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <set>
+#include <utility>
+
+#include "measure/Measurements.h"
 
 namespace vireo {
 
@@ -110,6 +115,36 @@ TrendGeometry LayoutTrend(const std::vector<TrendPoint>& points, const TrendArea
         line->push_back({geometry.X(point.time), geometry.Y(point.value)});
     }
     return geometry;
+}
+
+std::vector<std::string> ValueTickTexts(const std::string& unit, const std::vector<double>& ticks) {
+    const std::pair<const char*, Unit> units[] = {{"Hz", Unit::Hertz},
+                                                  {"s", Unit::Seconds},
+                                                  {"V", Unit::Volts},
+                                                  {"%", Unit::Percent},
+                                                  {"deg", Unit::Degrees}};
+    auto distinct = [](const std::vector<std::string>& texts) {
+        return std::set<std::string>(texts.begin(), texts.end()).size() == texts.size();
+    };
+    std::vector<std::string> texts;
+    for (const auto& [name, known] : units) {
+        if (unit != name) continue;
+        for (double tick : ticks) texts.push_back(UnitText(known, tick));
+        if (distinct(texts)) return texts;
+    }
+    // Plain numbers in the unit, a figure more at a time until the ticks read apart.
+    constexpr int MOST_FIGURES = 12;
+    for (int figures = 3;; ++figures) {
+        texts.clear();
+        for (double tick : ticks) {
+            char text[64];
+            const double value = std::abs(tick) < 1e-12 * std::max(1.0, std::abs(ticks.back())) ? 0.0 : tick;
+            const auto end =
+                std::to_chars(text, text + sizeof text, value, std::chars_format::general, figures).ptr;
+            texts.push_back(std::string(text, end) + " " + unit);
+        }
+        if (distinct(texts) || figures == MOST_FIGURES) return texts;
+    }
 }
 
 }  // namespace vireo

@@ -24,6 +24,10 @@ inline constexpr double MIN_TREND_SECONDS = 10.0;
 TrendAxis TimeAxis(double first, double last, int maxTicks);
 // A time tick's label: "0:30", "12:00", "1:00:00".
 std::string TimeTickText(double seconds);
+// The labels of value ticks in `unit` ("Hz", "V", "s", "%", "deg"): as the readouts write values
+// ("1.00 KHz") where that tells every tick apart, else with as many figures as it takes
+// ("1000 Hz", "1002 Hz"), so that no two ticks read alike.
+std::vector<std::string> ValueTickTexts(const std::string& unit, const std::vector<double>& ticks);
 
 struct TrendArea {
     double left = 0.0, top = 0.0, width = 0.0, height = 0.0;  // pixels

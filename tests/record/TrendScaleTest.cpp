@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/Measurements.h"
 #include "measure/TrendScale.h"
 
 namespace vireo {
@@ -122,3 +123,31 @@ TEST(TrendScaleTest, NothingToDrawWithoutValues) {
 
 }  // namespace
 }  // namespace vireo
+
+// Ticks a few hertz apart around a kilohertz read apart, where the readouts' "1.00 KHz" would name
+// two of them alike; ticks the readouts tell apart keep their style.
+TEST(TrendScaleTest, ValueTickTextsTellEveryTickApart) {
+    using vireo::Unit;
+    using vireo::UnitText;
+    struct Case {
+        const char* name;
+        const char* unit;
+        std::vector<double> ticks;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"volts as the readouts write them",
+         "V",
+         {0.0, 0.5, 1.0},
+         {UnitText(Unit::Volts, 0.0), UnitText(Unit::Volts, 0.5), UnitText(Unit::Volts, 1.0)}},
+        {"close frequencies",
+         "Hz",
+         {996.0, 998.0, 1000.0, 1002.0},
+         {"996 Hz", "998 Hz", "1000 Hz", "1002 Hz"}},
+        {"an unknown unit", "x", {1.0, 2.0}, {"1 x", "2 x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vireo::ValueTickTexts(c.unit, c.ticks), c.texts);
+    }
+}
